@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+class QComboBox;
+class QLineEdit;
+class QObject;
+class QTreeWidget;
+class QWidget;
+class TIniFile;
+
+// The widget helpers. ApplyTexts and ApplyLayout read through the INI file
+// object that the caller holds locked (TIniLock).
+
+// Marks a widget as an embedded page: it does its own texts, and its layout
+// section is "<outer section>_<its name>".
+void MarkEmbeddedPage(QWidget *page);
+bool IsEmbeddedPage(const QObject *object);
+
+// Replaces captions and column titles from the section.
+void ApplyTexts(QWidget *container, const QString &section, TIniFile &ini);
+
+// Replaces positions ("<section>_CtrlPos") and visibility
+// ("<section>_Visible") of the container's controls.
+void ApplyLayout(QWidget *container, const QString &section, TIniFile &ini);
+
+// Selects the first item whose item data equals value; false (selection kept)
+// when none does.
+bool SelectComboByValue(QComboBox *combo, std::int32_t value);
+
+int ListViewHeaderHeight(const QTreeWidget *listView);
+
+// Gives the edit the focus when its window is visible and it can take it.
+void FocusIfPossible(QWidget *edit);
