@@ -1,0 +1,293 @@
+#include "uformmain.h"
+
+#include "app/uglobalvar.h"
+#include "app/uguiutility.h"
+#include "app/uwindowdrag.h"
+#include "launcher/uframelicense.h"
+#include "launcher/uframetutorial.h"
+#include "launcher/uframetutorial2.h"
+#include "launcher/uframewelcome.h"
+#include "pages/uframebase.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+QPointer<TFormMain> g_formMain;
+}
+
+TFormMain *FormMain()
+{
+    return g_formMain.data();
+}
+
+TFormMain::TFormMain(QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), ImgBG(new QLabel(this))
+{
+    g_formMain = this;
+    setObjectName(QStringLiteral("FormMain"));
+    setFixedSize(600, 450);
+    ImgBG->setObjectName(QStringLiteral("ImgBG"));
+    ImgBG->setGeometry(0, 0, 600, 450);
+    new TWindowDrag(ImgBG);
+
+    FrameWelcome1 = new TFrameWelcome(this);
+    FrameLicense1 = new TFrameLicense(this);
+    FrameTutorial1 = new TFrameTutorial(this);
+    FrameTutorial21 = new TFrameTutorial2(this);
+    FrameWelcome1->setObjectName(QStringLiteral("FrameWelcome1"));
+    FrameLicense1->setObjectName(QStringLiteral("FrameLicense1"));
+    FrameTutorial1->setObjectName(QStringLiteral("FrameTutorial1"));
+    FrameTutorial21->setObjectName(QStringLiteral("FrameTutorial21"));
+    PlacePage(pgWelcome, FrameWelcome1);
+    PlacePage(pgLicense, FrameLicense1);
+    PlacePage(pgTutorial, FrameTutorial1);
+    PlacePage(pgTutorial2, FrameTutorial21);
+
+    setWindowTitle(g_Var.AppTitle);
+    if (g_Var.Ini) {
+        TIniLock ini(*g_Var.Ini);
+        ApplyTexts(this, objectName(), *ini);
+    }
+    ImgBG->setPixmap(QPixmap::fromImage(SkinImage("ImgBGMain")));
+    if (g_Var.Ini) {
+        TIniLock ini(*g_Var.Ini);
+        ApplyLayout(this, objectName(), *ini);
+    }
+
+    for (TFrameBase *page : m_pages) {
+        if (!page)
+            continue;
+        page->Init();
+        page->hide();
+    }
+    m_current = nullptr;
+
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+
+    PostMessage(this, UM_NAVIGATE, NAV_NEXT, 0);
+}
+
+TFormMain::~TFormMain()
+{
+    for (TFrameBase *page : m_pages)
+        if (page)
+            page->Done();
+}
+
+void TFormMain::PlacePage(TPage which, TFrameBase *page)
+{
+    m_pages[which] = page;
+    page->setParent(this);
+    page->setGeometry(0, 105, 600, which == pgPassword ? 323 : 324);
+}
+
+void TFormMain::SetPage(TPage which, TFrameBase *page)
+{
+    if (TFrameBase *old = m_pages[which]) {
+        if (old == m_current)
+            m_current = nullptr;
+        old->Done();
+        delete old;
+    }
+    m_pages[which] = nullptr;
+    if (!page)
+        return;
+    PlacePage(which, page);
+    page->Init();
+    page->hide();
+}
+
+int TFormMain::SlotOf(const TFrameBase *page) const
+{
+    for (int i = 0; i < PageCount; ++i)
+        if (page && m_pages[i] == page)
+            return i;
+    return -1;
+}
+
+bool TFormMain::SwitchPage(TFrameBase *target, int direction, LPARAM param)
+{
+    if (target == m_current)
+        return true;
+    if (m_current && !m_current->CanLeave(target, direction, param))
+        return false;
+    if (target && !target->CanEnter(m_current, direction, param))
+        return false;
+    TFrameBase *previous = m_current;
+    if (previous) {
+        previous->hide();
+        previous->AfterLeave(target, direction, param);
+    }
+    if (target) {
+        target->show();
+        target->AfterEnter(previous, direction, param);
+    }
+    m_current = target;
+    return true;
+}
+
+void TFormMain::Go(TPage which, int direction, LPARAM param)
+{
+    // A page that arrives with a later part of the program is not hosted
+    // yet: its rows do nothing until it is.
+    if (TFrameBase *target = m_pages[which])
+        SwitchPage(target, direction, param);
+}
+
+void TFormMain::EnterWirelessPart(LPARAM param)
+{
+    g_Var.IPSetupStep = 1;
+    g_Var.NewIPSettings = g_Var.CurIPSettings;
+    g_Var.Profile = g_Var.CurWlConfig;
+    Go(g_Var.DeviceMode == DEVICE_AP ? pgSetWlMethod : pgWlProfile, DIR_FORWARD, param);
+}
+
+void TFormMain::NavigateNext(LPARAM param)
+{
+    const auto go = [&](TPage which) { Go(which, DIR_FORWARD, param); };
+    if (!m_current) {
+        go(pgLicense);
+        return;
+    }
+    switch (SlotOf(m_current)) {
+    case pgWelcome: go(pgLicense); break;
+    case pgLicense: go(pgTutorial); break;
+    case pgTutorial: go(pgTutorial2); break;
+    case pgTutorial2: go(pgDevList); break;
+    case pgDevList: go(pgPassword); break;
+    case pgPassword: go(pgSetupMethod); break;
+    case pgWlModeSel: go(g_Var.DeviceMode == DEVICE_AP ? pgSetupMethod : pgSiteSurvey); break;
+    case pgSetupMethod:
+        if (g_Var.IPSetupStep == 0) {
+            if (SetIPSelected())
+                go(pgDevIPCfg);
+            else
+                EnterWirelessPart(param);
+        } else if (g_Var.IPSetupStep == 1) {
+            go(g_Var.DeviceMode == DEVICE_AP ? pgSetWlMethod : pgWlProfile);
+        }
+        break;
+    case pgDevIPCfg: EnterWirelessPart(param); break;
+    case pgSetWlMethod:
+        if (g_Var.WlSetupMethod == 0)
+            go(pgWPSMethod);
+        else if (g_Var.WlSetupMethod == 1)
+            go(g_Var.DeviceMode == DEVICE_AP ? pgWlProfile : pgSiteSurvey);
+        break;
+    case pgSiteSurvey:
+        if (g_Var.WlSetupMethod == 1)
+            go(pgWlProfile);
+        else if (g_Var.WlSetupMethod == 0)
+            go(pgWPSMethod);
+        else if (g_Var.WlSetupMethod == 2)
+            go(pgSetupMethod);
+        break;
+    case pgWlProfile:
+        if (ProfileStep(true))
+            go(pgSuccess);
+        break;
+    case pgWPSMethod: go(pgSuccess); break;
+    case pgSuccess: go(pgSetupMethod); break;
+    default: break;
+    }
+}
+
+void TFormMain::NavigateBack(LPARAM param)
+{
+    const auto back = [&](TPage which) { Go(which, DIR_BACKWARD, param); };
+    switch (SlotOf(m_current)) {
+    case pgLicense:
+    case pgTutorial: done(2); break;
+    case pgTutorial2: back(pgTutorial); break;
+    case pgDevList: back(pgTutorial2); break;
+    case pgPassword:
+    case pgWlModeSel: back(pgDevList); break;
+    case pgSetupMethod: back(g_Var.DeviceMode == DEVICE_AP ? pgWlModeSel : pgSiteSurvey); break;
+    case pgDevIPCfg: back(pgSetupMethod); break;
+    case pgSetWlMethod: back(SetIPSelected() ? pgDevIPCfg : pgSetupMethod); break;
+    case pgSiteSurvey: back(pgWlModeSel); break;
+    case pgWlProfile:
+        if (!ProfileStep(false))
+            break;
+        if (g_Var.DeviceMode == DEVICE_AP)
+            back(pgSetWlMethod);
+        else if (g_Var.WlSetupMethod == 1)
+            back(pgSiteSurvey);
+        else if (g_Var.WlSetupMethod == 2)
+            back(SetIPSelected() ? pgDevIPCfg : pgSetupMethod);
+        break;
+    case pgWPSMethod:
+        // Entered as on a forward entry, so the page starts afresh.
+        if (g_Var.DeviceMode == DEVICE_AP)
+            Go(pgSetWlMethod, DIR_FORWARD, param);
+        else
+            back(pgSiteSurvey);
+        break;
+    case pgSuccess: back(pgWlModeSel); break;
+    default: break; // the welcome page and pages without a row
+    }
+}
+
+bool TFormMain::SetIPSelected() const
+{
+    return false; // no setup method page hosted yet
+}
+
+bool TFormMain::ProfileStep(bool)
+{
+    return true; // no wireless profile page hosted yet
+}
+
+void TFormMain::HandleNavigate(WPARAM kind, LPARAM param)
+{
+    switch (kind) {
+    case NAV_EXIT: AskExit(); break;
+    case NAV_NEXT: NavigateNext(param); break;
+    case NAV_BACK: NavigateBack(param); break;
+    default: break;
+    }
+}
+
+void TFormMain::AskExit()
+{
+    const QString text = g_Var.Message("MSG_Exit", "Do you want to exit the Setup Wizard?");
+    const auto answer = QMessageBox::question(this, g_Var.MsgTitle, text, QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::No)
+        done(1);
+}
+
+bool TFormMain::event(QEvent *event)
+{
+    if (event->type() == TMessageEvent::EventType()) {
+        auto *m = static_cast<TMessageEvent *>(event);
+        switch (m->Msg) {
+        case UM_NAVIGATE: HandleNavigate(m->WParam, m->LParam); break;
+        case UM_UDP_REPLY:
+        case UM_UDP_TIMEOUT:
+        case UM_UDP_EVENT:
+            if (m_current)
+                m->Result = SendMessage(m_current, m->Msg, m->WParam, m->LParam);
+            break;
+        default: break;
+        }
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void TFormMain::keyPressEvent(QKeyEvent *event)
+{
+    // A Qt dialog would end on Escape with result 0; the wizard ends only
+    // through its pages' buttons (or the window manager's close).
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

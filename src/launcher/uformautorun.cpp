@@ -1,0 +1,160 @@
+#include "uformautorun.h"
+
+#include "app/uformmain.h"
+#include "app/uformres.h"
+#include "app/uglobalvar.h"
+#include "app/uguiutility.h"
+#include "app/uwindowdrag.h"
+#include "controls/gwimage.h"
+#include "controls/utrifacebtn.h"
+#include "platform/umessages.h"
+#include "platform/ushell.h"
+#include "uuserguideflow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+TTrifaceBtn *NewButton(QWidget *parent, const char *name, const QRect &r, const QImage &face, const QImage &down)
+{
+    auto *b = new TTrifaceBtn(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(r);
+    b->SetFace(face);
+    b->SetFaceOver(down);
+    b->SetFaceDown(down);
+    return b;
+}
+
+TGWImage *NewLink(QWidget *parent, const char *name, const QRect &r, const QImage *normal, const QImage *over)
+{
+    auto *link = new TGWImage(parent);
+    link->setObjectName(QString::fromLatin1(name));
+    link->setGeometry(r);
+    link->SetImageSource(gsrcImage);
+    link->SetMouseOverEffect(true);
+    link->SetImage(1, over);
+    link->SetImage0(normal);
+    link->setCursor(Qt::PointingHandCursor);
+    link->hide();
+    return link;
+}
+
+} // namespace
+
+TFormAutorun::TFormAutorun(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ImgBG(new QLabel(this))
+{
+    const TFormRes &res = *FormRes();
+    setObjectName(QStringLiteral("FormAutorun"));
+    setFixedSize(600, 450);
+    ImgBG->setObjectName(QStringLiteral("ImgBG"));
+    ImgBG->setGeometry(0, 0, 600, 450);
+    new TWindowDrag(ImgBG);
+
+    BtnSetupWizard = NewButton(this, "BtnSetupWizard", {356, 94, 197, 32}, res.ImgBtnSetupWizardN, res.ImgBtnSetupWizardD);
+    BtnUG = NewButton(this, "BtnUG", {356, 143, 197, 31}, res.ImgBtnUGN, res.ImgBtnUGD);
+    BtnProductReg = NewButton(this, "BtnProductReg", {356, 237, 197, 30}, res.ImgBtnProductRegN, res.ImgBtnProductRegD);
+    BtnExit = NewButton(this, "BtnExit", {356, 284, 197, 31}, res.ImgBtnExitN, res.ImgBtnExitD);
+    setTabOrder(BtnSetupWizard, BtnUG);
+    setTabOrder(BtnUG, BtnProductReg);
+    setTabOrder(BtnProductReg, BtnExit);
+    BtnUG_UG = NewLink(this, "BtnUG_UG", {356, 176, 197, 21}, &res.ImgBtnUG_UGN, &res.ImgBtnUG_UGD);
+    BtnUG_QIG = NewLink(this, "BtnUG_QIG", {356, 195, 197, 21}, &res.ImgBtnUG_QIGN, &res.ImgBtnUG_QIGD);
+
+    UserGuide = new TUserGuideFlow(this);
+    TimerInstAcrobat = UserGuide->TimerInstAcrobat;
+
+    setWindowTitle(g_Var.AppTitle);
+    if (g_Var.Ini) {
+        TIniLock ini(*g_Var.Ini);
+        ApplyTexts(this, objectName(), *ini);
+    }
+    ImgBG->setPixmap(QPixmap::fromImage(res.ImgBGAutorun));
+    if (g_Var.Ini) {
+        TIniLock ini(*g_Var.Ini);
+        ApplyLayout(this, objectName(), *ini);
+    }
+
+    connect(BtnSetupWizard, &QPushButton::clicked, this, &TFormAutorun::BtnSetupWizardClick);
+    connect(BtnUG, &QPushButton::clicked, this, &TFormAutorun::BtnUGClick);
+    connect(BtnProductReg, &QPushButton::clicked, this, &TFormAutorun::BtnProductRegClick);
+    connect(BtnExit, &QPushButton::clicked, this, &TFormAutorun::BtnExitClick);
+    connect(BtnUG_UG, &TGWImage::Click, this, &TFormAutorun::BtnUG_UGClick);
+    connect(BtnUG_QIG, &TGWImage::Click, this, &TFormAutorun::BtnUG_QIGClick);
+
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+bool TFormAutorun::event(QEvent *event)
+{
+    if (event->type() == TMessageEvent::EventType()) {
+        auto *m = static_cast<TMessageEvent *>(event);
+        const bool relayed = m->Msg == UM_NAVIGATE || (m->Msg >= UM_UDP_REPLY && m->Msg <= UM_UDP_EVENT);
+        if (relayed && FormMain())
+            m->Result = SendMessage(FormMain(), m->Msg, m->WParam, m->LParam);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TFormAutorun::closeEvent(QCloseEvent *event)
+{
+    // The run lasts as long as the main window.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TFormAutorun::BtnSetupWizardClick()
+{
+    TFormMain *wizard = FormMain();
+    if (!wizard)
+        return;
+    hide();
+    const int result = wizard->exec();
+    if (result == 1)
+        close();
+    else
+        show();
+}
+
+void TFormAutorun::BtnUGClick()
+{
+    const bool open = guideMenuOpen;
+    guideMenuOpen = !open;
+    const int d = open ? -GuideMenuShift : GuideMenuShift;
+    BtnProductReg->move(BtnProductReg->x(), BtnProductReg->y() + d);
+    BtnExit->move(BtnExit->x(), BtnExit->y() + d);
+    BtnUG_UG->setVisible(!open);
+    BtnUG_QIG->setVisible(!open);
+}
+
+void TFormAutorun::BtnUG_UGClick()
+{
+    UserGuide->Open();
+}
+
+void TFormAutorun::BtnUG_QIGClick()
+{
+    // Passed as written: a relative folder is found from the current folder
+    // (the media's root when started from there).
+    CShell::Instance().Open(g_Var.Ini ? g_Var.Ini->ReadString("Product", "QIG", "QIG") : QStringLiteral("QIG"));
+}
+
+void TFormAutorun::BtnProductRegClick()
+{
+    const QString target = g_Var.Ini ? g_Var.Ini->ReadString("Product", "ProductReg", "") : QString();
+    if (!target.isEmpty())
+        CShell::Instance().Open(target);
+}
+
+void TFormAutorun::BtnExitClick()
+{
+    close();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+class TGWImage;
+class TTrifaceBtn;
+class TUserGuideFlow;
+
+// The launcher: the first window and the application's main window. Four
+// picture buttons (setup wizard, user guide with two sub-buttons, product
+// registration, exit). Every message the program posts arrives here and is
+// relayed, synchronously, to the wizard window.
+class TFormAutorun : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int GuideMenuShift = 48;
+
+    explicit TFormAutorun(QWidget *parent = nullptr);
+
+    QLabel *ImgBG;
+    TTrifaceBtn *BtnSetupWizard;
+    TTrifaceBtn *BtnUG;
+    TTrifaceBtn *BtnProductReg;
+    TTrifaceBtn *BtnExit;
+    TGWImage *BtnUG_UG;
+    TGWImage *BtnUG_QIG;
+    TUserGuideFlow *UserGuide;
+    QTimer *TimerInstAcrobat;
+
+    bool guideMenuOpen = false;
+
+    void BtnSetupWizardClick();
+    void BtnUGClick();
+    void BtnUG_UGClick();
+    void BtnUG_QIGClick();
+    void BtnProductRegClick();
+    void BtnExitClick();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+};

@@ -1,0 +1,13 @@
+#include "uframetutorial.h"
+
+#include "app/uformres.h"
+
+TFrameTutorial::TFrameTutorial(QWidget *parent)
+    : TFramePicturePage(parent, "ImgTutorial", QRect(42, 10, 516, 270)), ImgTutorial(m_picture)
+{
+}
+
+const QImage &TFrameTutorial::Picture() const
+{
+    return FormRes()->ImgTutorial;
+}

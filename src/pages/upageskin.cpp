@@ -1,0 +1,37 @@
+#include "upageskin.h"
+
+#include "app/uformres.h"
+#include "controls/utrifacebtn.h"
+
+#include <QLabel>
+
+QLabel *NewPageBackground(QWidget *page)
+{
+    auto *bg = new QLabel(page);
+    bg->setObjectName(QStringLiteral("ImgBG"));
+    bg->setGeometry(0, 0, 600, 324);
+    return bg;
+}
+
+TTrifaceBtn *NewPageButton(QWidget *page, const char *name, const char *caption, int left)
+{
+    auto *button = new TTrifaceBtn(page);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(QString::fromLatin1(caption));
+    button->setGeometry(left, 288, 85, 21);
+    button->setFocusPolicy(Qt::ClickFocus);
+    return button;
+}
+
+void SkinPage(QLabel *background, std::initializer_list<TTrifaceBtn *> buttons)
+{
+    TFormRes &res = *FormRes();
+    background->setPixmap(QPixmap::fromImage(res.ImgFrameBG));
+    for (TTrifaceBtn *button : buttons) {
+        button->SetTransColor(QColor(0xFF, 0x00, 0xFF));
+        button->SetFace(res.ImgBtnN);
+        button->SetAutoShape(true);
+        button->SetFaceOver(res.ImgBtnH);
+        button->SetFaceDown(res.ImgBtnD);
+    }
+}

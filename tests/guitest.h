@@ -1,0 +1,41 @@
+#pragma once
+
+// Helpers shared by the GUI tests.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+
+// Answers every message box that comes up while it lives: notes its caption
+// and text and presses the given button.
+class TMessageBoxAnswerer : public QObject
+{
+public:
+    explicit TMessageBoxAnswerer(QMessageBox::StandardButton answer) : m_answer(answer)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            Texts << box->text();
+            Captions << box->windowTitle();
+            QAbstractButton *button = box->button(m_answer);
+            if (!button)
+                button = box->buttons().value(0);
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        m_timer.start(10);
+    }
+
+    void SetAnswer(QMessageBox::StandardButton answer) { m_answer = answer; }
+
+    QStringList Texts;
+    QStringList Captions;
+
+private:
+    QMessageBox::StandardButton m_answer;
+    QTimer m_timer;
+};
