@@ -1,0 +1,7 @@
+#include "centeredit.h"
+
+TCenterEdit::TCenterEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignCenter);
+}
