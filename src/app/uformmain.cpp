@@ -2,6 +2,7 @@
 
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
+#include "app/uformres.h"
 #include "app/uwindowdrag.h"
 #include "launcher/uframelicense.h"
 #include "launcher/uframetutorial.h"
@@ -53,7 +54,7 @@ TFormMain::TFormMain(QWidget *parent)
         TIniLock ini(*g_Var.Ini);
         ApplyTexts(this, objectName(), *ini);
     }
-    ImgBG->setPixmap(QPixmap::fromImage(SkinImage("ImgBGMain")));
+    ImgBG->setPixmap(QPixmap::fromImage(FormRes()->ImgBGMain));
     if (g_Var.Ini) {
         TIniLock ini(*g_Var.Ini);
         ApplyLayout(this, objectName(), *ini);

@@ -30,13 +30,13 @@ public:
         EnteredDirection = direction;
         return TFrameBase::CanEnter(from, direction, param) && AllowEnter;
     }
-    void AfterEnter(TFrameBase *, int, LPARAM) override { g_calls << m_name + ".AfterEnter" + (isVisible() ? "" : "!hidden"); }
+    void AfterEnter(TFrameBase *, int, LPARAM) override { g_calls << m_name + ".AfterEnter" + (isHidden() ? "!hidden" : ""); }
     bool CanLeave(TFrameBase *to, int direction, LPARAM param) override
     {
         g_calls << QStringLiteral("%1.CanLeave(%2)").arg(m_name).arg(direction);
         return TFrameBase::CanLeave(to, direction, param) && AllowLeave;
     }
-    void AfterLeave(TFrameBase *, int, LPARAM) override { g_calls << m_name + ".AfterLeave" + (isVisible() ? "!shown" : ""); }
+    void AfterLeave(TFrameBase *, int, LPARAM) override { g_calls << m_name + ".AfterLeave" + (isHidden() ? "" : "!shown"); }
 
     bool event(QEvent *e) override
     {
@@ -146,7 +146,7 @@ private slots:
     {
         NavigationRows();
         const int F = DIR_FORWARD;
-        auto row = [](const char *name) { return QTest::newRow(name); };
+        auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
         row("none") << None << 0 << 0 << 0 << false << true << int(P::pgLicense) << F;
         row("welcome") << int(P::pgWelcome) << 0 << 0 << 0 << false << true << int(P::pgLicense) << F;
         row("licence") << int(P::pgLicense) << 0 << 0 << 0 << false << true << int(P::pgTutorial) << F;
@@ -189,7 +189,7 @@ private slots:
         NavigationRows();
         const int B = DIR_BACKWARD;
         const int F = DIR_FORWARD;
-        auto row = [](const char *name) { return QTest::newRow(name); };
+        auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
         row("welcome") << int(P::pgWelcome) << 0 << 0 << 0 << false << true << Stay << B;
         row("licence") << int(P::pgLicense) << 0 << 0 << 0 << false << true << Closed << B;
         row("tutorial") << int(P::pgTutorial) << 0 << 0 << 0 << false << true << Closed << B;
