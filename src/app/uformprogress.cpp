@@ -1,6 +1,7 @@
 #include "uformprogress.h"
 
 #include "app/udebug.h"
+#include "app/uformres.h"
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
 #include "platform/umessages.h"
@@ -51,6 +52,10 @@ TFormProgress::TFormProgress(QWidget *parent)
     if (g_Var.Ini) {
         TIniLock ini(*g_Var.Ini);
         ApplyTexts(this, objectName(), *ini);
+    }
+    ImgBG->setPixmap(QPixmap::fromImage(FormRes()->ImgBGProgress));
+    if (g_Var.Ini) {
+        TIniLock ini(*g_Var.Ini);
         ApplyLayout(this, objectName(), *ini);
     }
 }
