@@ -1,0 +1,318 @@
+#include "app/uformmain.h"
+#include "app/uglobalvar.h"
+#include "controls/gwimage.h"
+#include "controls/utrifacebtn.h"
+#include "launcher/uformautorun.h"
+#include "launcher/uframelicense.h"
+#include "launcher/uframetutorial2.h"
+#include "launcher/uuserguideflow.h"
+#include "platform/ushell.h"
+
+#include "../guitest.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// The desktop as the tests want it: which files have a viewer, and what was
+// opened.
+class TFakeShell : public CShell
+{
+public:
+    QString DefaultApplication(const QString &) override { return Viewer; }
+    bool Open(const QString &target) override
+    {
+        Opened << target;
+        return true;
+    }
+    QString Viewer;
+    QStringList Opened;
+};
+
+class TRecordingPage : public TFrameBase
+{
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == TMessageEvent::EventType()) {
+            auto *m = static_cast<TMessageEvent *>(e);
+            Received << QStringLiteral("%1:%2:%3").arg(m->Msg, 0, 16).arg(m->WParam).arg(m->LParam);
+            return true;
+        }
+        return TFrameBase::event(e);
+    }
+    QStringList Received;
+};
+
+} // namespace
+
+class TestFormAutorun : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    TFakeShell *m_shell = nullptr;
+
+    void WriteFile(const QString &name, const QByteArray &bytes, bool executable = false)
+    {
+        QFile f(m_dir->filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        if (executable)
+            f.setPermissions(f.permissions() | QFile::ExeOwner);
+    }
+
+    void Configure(const QByteArray &ini)
+    {
+        WriteFile(QStringLiteral("swp-wizard.ini"), ini);
+        g_Var.LoadConfiguration(m_dir->filePath(QStringLiteral("swp-wizard")));
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        auto shell = std::make_unique<TFakeShell>();
+        m_shell = shell.get();
+        CShell::Install(std::move(shell));
+        Configure("");
+    }
+
+    void cleanup()
+    {
+        CShell::Install(nullptr);
+        SetMainWindow(nullptr);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void windowAndFaces()
+    {
+        TFormAutorun launcher;
+        QVERIFY(launcher.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(launcher.size(), QSize(600, 450));
+        QCOMPARE(launcher.windowTitle(), g_Var.AppTitle);
+        QCOMPARE(launcher.BtnSetupWizard->geometry(), QRect(356, 94, 197, 32));
+        QCOMPARE(launcher.BtnExit->geometry(), QRect(356, 284, 197, 31));
+        QVERIFY(!launcher.BtnSetupWizard->Face().isNull());
+        QCOMPARE(launcher.BtnUG->FaceOver(), launcher.BtnUG->FaceDown());
+        QVERIFY(!launcher.BtnUG_UG->isVisibleTo(&launcher));
+        QVERIFY(!launcher.TimerInstAcrobat->isActive());
+    }
+
+    // Two clicks on the user guide button put everything back.
+    void foldAndUnfold()
+    {
+        TFormAutorun launcher;
+        launcher.show();
+        QTest::mouseClick(launcher.BtnUG, Qt::LeftButton);
+        QVERIFY(launcher.guideMenuOpen);
+        QCOMPARE(launcher.BtnProductReg->y(), 237 + 48);
+        QCOMPARE(launcher.BtnExit->y(), 284 + 48);
+        QVERIFY(launcher.BtnUG_UG->isVisible());
+        QVERIFY(launcher.BtnUG_QIG->isVisible());
+        QTest::mouseClick(launcher.BtnUG, Qt::LeftButton);
+        QVERIFY(!launcher.guideMenuOpen);
+        QCOMPARE(launcher.BtnProductReg->y(), 237);
+        QCOMPARE(launcher.BtnExit->y(), 284);
+        QVERIFY(!launcher.BtnUG_UG->isVisible());
+        QVERIFY(!launcher.BtnUG_QIG->isVisible());
+        launcher.hide();
+    }
+
+    // Messages posted to the main window reach the wizard window and its
+    // current page before the relay returns.
+    void relayToTheWizardsPage()
+    {
+        TFormAutorun launcher;
+        SetMainWindow(&launcher);
+        QCOMPARE(SendMessage(&launcher, UM_UDP_REPLY, 2, 1), LPARAM(0)); // no wizard yet
+        TFormMain wizard;
+        auto *page = new TRecordingPage;
+        wizard.SetPage(TFormMain::pgDevList, page);
+        QCoreApplication::sendPostedEvents(&wizard);
+        QVERIFY(wizard.SwitchPage(page, DIR_BACKWARD, 0));
+        SendMessage(&launcher, UM_UDP_REPLY, 2, 1);
+        SendMessage(&launcher, UM_UDP_TIMEOUT, 7, 0);
+        SendMessage(&launcher, UM_UDP_EVENT, 150, 4);
+        SendMessage(&launcher, UM_SOCKET_READ, 1, 0);
+        QCOMPARE(page->Received, (QStringList{"8066:2:1", "8067:7:0", "8068:150:4"}));
+        // A navigation request goes the same way.
+        PostMessage(MainWindow(), UM_NAVIGATE, NAV_BACK, 0);
+        QCoreApplication::sendPostedEvents(&launcher);
+        QCOMPARE(wizard.CurrentPage(), wizard.FrameTutorial21);
+    }
+
+    // The wizard runs modally with the launcher hidden; result 1 ends the
+    // program, anything else brings the launcher back.
+    void setupWizardButton_data()
+    {
+        QTest::addColumn<bool>("exit");
+        QTest::newRow("back from the licence") << false;
+        QTest::newRow("yes to the exit question") << true;
+    }
+
+    void setupWizardButton()
+    {
+        QFETCH(bool, exit);
+        TFormAutorun launcher;
+        SetMainWindow(&launcher);
+        TFormMain wizard;
+        launcher.show();
+        bool launcherHidden = false;
+        bool onLicence = false;
+        TMessageBoxAnswerer yes(QMessageBox::Yes);
+        QTimer::singleShot(50, &wizard, [&] {
+            launcherHidden = !launcher.isVisible();
+            onLicence = wizard.isVisible() && wizard.CurrentPage() == wizard.FrameLicense1;
+            QTest::mouseClick(exit ? wizard.FrameLicense1->BtnExit : wizard.FrameLicense1->BtnBack, Qt::LeftButton);
+        });
+        QTest::mouseClick(launcher.BtnSetupWizard, Qt::LeftButton);
+        QVERIFY(launcherHidden);
+        QVERIFY(onLicence);
+        QVERIFY(!wizard.isVisible());
+        QCOMPARE(launcher.isVisible(), !exit);
+        QCOMPARE(yes.Texts.size(), exit ? 1 : 0);
+        launcher.hide();
+    }
+
+    void userGuide_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("viewer");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("watching");
+        const QString unable = QStringLiteral("Unable to open the user guide.");
+        const QString offer = QStringLiteral("Acrobat Reader is not installed. Would you like to install it now?");
+        const QString noSetup = QStringLiteral("Unable to find Acrobat Reader setup file.");
+        QTest::newRow("not configured") << QByteArray() << "viewer" << int(QMessageBox::Ok) << QStringList{unable} << false << false;
+        QTest::newRow("file missing") << QByteArray("[Product]\nUserGuide=none.pdf\n") << "viewer" << int(QMessageBox::Ok)
+                                      << QStringList{unable} << false << false;
+        QTest::newRow("opened") << QByteArray("[Product]\nUserGuide=guide.pdf\n") << "viewer" << int(QMessageBox::Ok)
+                                << QStringList{} << true << false;
+        QTest::newRow("no reader, declined") << QByteArray("[Product]\nUserGuide=guide.pdf\nAcrobatReader=setup.sh\n") << ""
+                                             << int(QMessageBox::No) << QStringList{offer} << false << false;
+        QTest::newRow("no reader, no setup") << QByteArray("[Product]\nUserGuide=guide.pdf\nAcrobatReader=gone.sh\n") << ""
+                                             << int(QMessageBox::Yes) << QStringList{offer, noSetup} << false << false;
+        QTest::newRow("no reader, setup started") << QByteArray("[Product]\nUserGuide=guide.pdf\nAcrobatReader=setup.sh\n")
+                                                  << "" << int(QMessageBox::Yes) << QStringList{offer} << false << true;
+    }
+
+    void userGuide()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, viewer);
+        QFETCH(int, answer);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, opened);
+        QFETCH(bool, watching);
+        WriteFile(QStringLiteral("guide.pdf"), "%PDF-1.4\n");
+        WriteFile(QStringLiteral("setup.sh"), "#!/bin/sh\nsleep 1\n", true);
+        Configure(ini);
+        m_shell->Viewer = viewer;
+        TFormAutorun launcher;
+        launcher.show();
+        QTest::mouseClick(launcher.BtnUG, Qt::LeftButton);
+        TMessageBoxAnswerer answerer(static_cast<QMessageBox::StandardButton>(answer));
+        QTest::mouseClick(launcher.BtnUG_UG, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(answerer.Texts, messages);
+        QCOMPARE(m_shell->Opened, opened ? QStringList{m_dir->filePath(QStringLiteral("guide.pdf"))} : QStringList{});
+        QCOMPARE(launcher.TimerInstAcrobat->isActive(), watching);
+        if (watching) {
+            QCOMPARE(launcher.TimerInstAcrobat->interval(), 10000);
+            // Off X11 the setup's window counts as there while it runs.
+            QVERIFY(launcher.UserGuide->SetupWindowShown());
+            QTRY_VERIFY_WITH_TIMEOUT(!launcher.UserGuide->SetupWindowShown(), 10000);
+            // A second click while the setup is watched offers nothing.
+            QTest::mouseClick(launcher.BtnUG_UG, Qt::LeftButton, {}, QPoint(10, 10));
+            QCOMPARE(answerer.Texts, messages);
+        }
+        launcher.hide();
+    }
+
+    // The setup watch: checks every second while the setup's window is
+    // seen; the fourth check without it opens the guide.
+    void setupWatch_data()
+    {
+        QTest::addColumn<QString>("seen");     // window seen at each tick: 1 / 0
+        QTest::addColumn<int>("openedAtTick"); // 1-based; 0 never
+        QTest::addColumn<int>("interval");     // after the last tick
+        QTest::newRow("never seen") << "0000" << 4 << 10000;
+        QTest::newRow("seen, then gone") << "1100000" << 6 << 1000;
+        QTest::newRow("gone, seen, gone: ticks without add up") << "0010000" << 5 << 1000;
+        QTest::newRow("still there") << "111111" << 0 << 1000;
+        QTest::newRow("three ticks without") << "000" << 0 << 10000;
+    }
+
+    void setupWatch()
+    {
+        QFETCH(QString, seen);
+        QFETCH(int, openedAtTick);
+        QFETCH(int, interval);
+        WriteFile(QStringLiteral("guide.pdf"), "%PDF-1.4\n");
+        Configure("[Product]\nUserGuide=guide.pdf\n");
+        m_shell->Viewer = QStringLiteral("viewer");
+        QWidget owner;
+        TUserGuideFlow flow(&owner);
+        int tick = 0;
+        flow.SetupWindowShown = [&] { return seen.at(tick - 1) == QLatin1Char('1'); };
+        flow.TimerInstAcrobat->setInterval(TUserGuideFlow::FirstCheckMs);
+        flow.TimerInstAcrobat->start();
+        int openedAt = 0;
+        for (tick = 1; tick <= seen.size() && flow.TimerInstAcrobat->isActive(); ++tick) {
+            flow.TimerInstAcrobatTimer();
+            if (!m_shell->Opened.isEmpty() && !openedAt)
+                openedAt = tick;
+        }
+        QCOMPARE(openedAt, openedAtTick);
+        QCOMPARE(m_shell->Opened.size(), openedAtTick ? 1 : 0);
+        QCOMPARE(flow.TimerInstAcrobat->isActive(), openedAtTick == 0);
+        if (openedAtTick)
+            QCOMPARE(flow.setupWaitTicks, 0);
+        else
+            QCOMPARE(flow.TimerInstAcrobat->interval(), interval);
+    }
+
+    void registrationAndQuickGuide_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("registration");
+        QTest::addColumn<QStringList>("quickGuide");
+        QTest::newRow("defaults") << QByteArray() << QStringList{} << QStringList{"QIG"};
+        QTest::newRow("configured") << QByteArray("[Product]\nProductReg=https://reg.example/\nQIG=Guides/Quick\n")
+                                    << QStringList{"https://reg.example/"} << QStringList{"Guides/Quick"};
+    }
+
+    void registrationAndQuickGuide()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, registration);
+        QFETCH(QStringList, quickGuide);
+        Configure(ini);
+        TFormAutorun launcher;
+        launcher.show();
+        QTest::mouseClick(launcher.BtnProductReg, Qt::LeftButton);
+        QCOMPARE(m_shell->Opened, registration);
+        m_shell->Opened.clear();
+        QTest::mouseClick(launcher.BtnUG, Qt::LeftButton);
+        QTest::mouseClick(launcher.BtnUG_QIG, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(m_shell->Opened, quickGuide);
+        launcher.hide();
+    }
+
+    void exitButtonCloses()
+    {
+        TFormAutorun launcher;
+        launcher.show();
+        QTest::mouseClick(launcher.BtnExit, Qt::LeftButton);
+        QVERIFY(!launcher.isVisible());
+    }
+};
+
+QTEST_MAIN(TestFormAutorun)
+#include "tst_uformautorun.moc"
