@@ -2,7 +2,9 @@
 
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
+#include "app/udebug.h"
 #include "app/uformres.h"
+#include "app/uformresinstance.h"
 #include "app/uwindowdrag.h"
 #include "launcher/uframelicense.h"
 #include "launcher/uframetutorial.h"
@@ -29,6 +31,7 @@ TFormMain *FormMain()
 TFormMain::TFormMain(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), ImgBG(new QLabel(this))
 {
+    DebugPrintf("TFormMain::FormCreate()");
     g_formMain = this;
     setObjectName(QStringLiteral("FormMain"));
     setFixedSize(600, 450);

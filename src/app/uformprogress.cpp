@@ -2,6 +2,7 @@
 
 #include "app/udebug.h"
 #include "app/uformres.h"
+#include "app/uformresinstance.h"
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
 #include "platform/umessages.h"

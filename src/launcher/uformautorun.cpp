@@ -1,7 +1,9 @@
 #include "uformautorun.h"
 
+#include "app/udebug.h"
 #include "app/uformmain.h"
 #include "app/uformres.h"
+#include "app/uformresinstance.h"
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
 #include "app/uwindowdrag.h"
@@ -50,6 +52,7 @@ TGWImage *NewLink(QWidget *parent, const char *name, const QRect &r, const QImag
 TFormAutorun::TFormAutorun(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ImgBG(new QLabel(this))
 {
+    DebugPrintf("TFormAutorun::FormCreate()");
     const TFormRes &res = *FormRes();
     setObjectName(QStringLiteral("FormAutorun"));
     setFixedSize(600, 450);

@@ -1,6 +1,7 @@
 #include "upageskin.h"
 
 #include "app/uformres.h"
+#include "app/uformresinstance.h"
 #include "controls/utrifacebtn.h"
 
 #include <QLabel>

@@ -1,0 +1,84 @@
+// swp-wizard: the launcher and the setup wizard.
+
+#include "app/udebug.h"
+#include "app/uformmain.h"
+#include "app/uformres.h"
+#include "app/uformresinstance.h"
+#include "app/uglobalvar.h"
+#include "launcher/uformautorun.h"
+#include "platform/umessages.h"
+#include "platform/usingleinstance.h"
+
+#include <QApplication>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// Qt cannot carry an exception through its event loop: whatever a handler
+// lets out is shown here, in the application's error box, and the program
+// goes on.
+class TApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            ShowException(QString::fromUtf8(e.what()));
+        } catch (...) {
+            ShowException(QString());
+        }
+        return false;
+    }
+
+    static void ShowException(const QString &text)
+    {
+        DebugPrintf("Exception: %s", qPrintable(text));
+        TFormRes::ShowErrorBox(text);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!g_Var.LoadConfiguration())
+        return 0;
+
+    CSingleInstance guard(g_Var.MutexName);
+    switch (guard.Acquire()) {
+    case CSingleInstance::Failed:
+        DebugPrintf("FAIL CreateMutex()");
+        return 0;
+    case CSingleInstance::AlreadyRunning:
+        DebugPrintf("FAIL another instance is running");
+        return 0;
+    case CSingleInstance::Acquired:
+        break;
+    }
+
+    TApplication app(argc, argv);
+    try {
+        QApplication::setApplicationDisplayName(g_Var.AppTitle);
+        auto res = std::make_unique<TFormRes>(&app);
+        SetFormRes(res.get());
+
+        // The launcher is the main window: every message the program posts
+        // goes to it and on to the wizard window.
+        TFormAutorun autorun;
+        SetMainWindow(&autorun);
+        TFormMain wizard;
+        autorun.show();
+        QApplication::exec();
+        SetMainWindow(nullptr);
+    } catch (const std::exception &e) {
+        TApplication::ShowException(QString::fromUtf8(e.what()));
+    } catch (...) {
+        TApplication::ShowException(QString());
+    }
+    return 0;
+}
