@@ -3,7 +3,7 @@
 # Debian packages the build and the tests need.
 DEB_PACKAGES := cmake g++ make ninja-build pkg-config \
 	qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
-	iproute2 fonts-wine libxcb1-dev xvfb xauth xdotool
+	iproute2 fonts-wine libxcb1-dev xvfb xauth xdotool fonts-wqy-microhei
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan

@@ -61,8 +61,14 @@ void TFrameLicense::LoadText(QTextEdit *edit, const QString &path)
     if (file.open(QIODevice::ReadOnly))
         data = file.read(MaxFileBytes);
     QTextDocument *doc = edit->document();
-    if (CRtfReader::Read(data, *doc))
-        return;
+    if (!CRtfReader::Read(data, *doc))
+        edit->setPlainText(PlainText(data));
+    edit->moveCursor(QTextCursor::Start);
+    edit->ensureCursorVisible();
+}
+
+QString TFrameLicense::PlainText(const QByteArray &data)
+{
     // Plain text: Unicode when it says so or is valid UTF-8; otherwise the
     // text box's own character set, Big5.
     QString text;
@@ -73,7 +79,7 @@ void TFrameLicense::LoadText(QTextEdit *edit, const QString &path)
     } else {
         text = CodePage::Decode(data, 950);
     }
-    edit->setPlainText(text);
+    return text;
 }
 
 bool TFrameLicense::CanEnter(TFrameBase *fromPage, int direction, LPARAM param)

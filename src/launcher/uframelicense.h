@@ -25,6 +25,8 @@ public:
 
     // Shows a rich text or plain text file read-only.
     static void LoadText(QTextEdit *edit, const QString &path);
+    // A text file that is not rich text, decoded.
+    static QString PlainText(const QByteArray &data);
 
     QLabel *ImgBG;
     QGroupBox *GBoxLicense;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
@@ -117,6 +118,21 @@ private slots:
         QCOMPARE(w.form.CurrentPage(), w.form.FrameTutorial1);
         QVERIFY(g_Var.LicenseAccepted);
         QVERIFY(!page->isVisible());
+        w.form.hide();
+    }
+
+    // The licence of the product folder, long enough to scroll, opens at
+    // its beginning.
+    void shippedLicence()
+    {
+        QFile::copy(QStringLiteral(SWP_DIST_DIR "/License.rtf"), m_dir->filePath(QStringLiteral("License.rtf")));
+        Configure("[Product]\nLicense=License.rtf\n");
+        Wizard w;
+        QTextEdit *text = w.form.FrameLicense1->REdtLicense;
+        QVERIFY(text->toPlainText().startsWith(QLatin1String("END-USER LICENSE AGREEMENT\n")));
+        QVERIFY(text->toPlainText().contains(QStringLiteral("\u4E2D\u6587 (Traditional Chinese); Fran\u00E7ais")));
+        QVERIFY(text->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(text->verticalScrollBar()->value(), 0);
         w.form.hide();
     }
 

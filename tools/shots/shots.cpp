@@ -1,0 +1,113 @@
+// Pictures of the program for the documentation and for `make run`.
+//   swp-shots windows OUTPUT_FOLDER   every window and page, one PNG each
+//   swp-shots screen FILE.png         the whole screen of the display
+// The windows use the product folder beside the program (swp-wizard.ini and
+// the files it names), as the program does.
+
+#include "app/uformmain.h"
+#include "app/uformprogress.h"
+#include "app/uformres.h"
+#include "app/uformresinstance.h"
+#include "app/uglobalvar.h"
+#include "controls/utrifacebtn.h"
+#include "launcher/uformautorun.h"
+#include "launcher/uframelicense.h"
+#include "launcher/uframetutorial.h"
+#include "launcher/uframetutorial2.h"
+#include "launcher/uframewelcome.h"
+#include "platform/umessages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QProgressBar>
+#include <QTimer>
+#include <QScreen>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+bool Save(const QPixmap &picture, const QString &path)
+{
+    if (!picture.save(path)) {
+        std::fprintf(stderr, "swp-shots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+int Windows(const QDir &out)
+{
+    if (!out.mkpath(QStringLiteral(".")))
+        return 1;
+    g_Var.LoadConfiguration(QCoreApplication::applicationDirPath() + QStringLiteral("/swp-wizard"));
+    TFormRes res;
+    SetFormRes(&res);
+    TFormAutorun launcher;
+    SetMainWindow(&launcher);
+    TFormMain wizard;
+    bool ok = true;
+    const auto shot = [&](QWidget *w, const char *name) {
+        Settle();
+        ok = Save(w->grab(), out.filePath(QString::fromLatin1(name) + QStringLiteral(".png"))) && ok;
+    };
+
+    launcher.show();
+    shot(&launcher, "launcher");
+    QTest::mouseClick(launcher.BtnUG, Qt::LeftButton);
+    shot(&launcher, "launcher-guides");
+    launcher.hide();
+
+    wizard.show();
+    Settle();
+    shot(&wizard, "wizard-licence");
+    wizard.FrameLicense1->ChkAccept->setChecked(true);
+    QTest::mouseClick(wizard.FrameLicense1->BtnNext, Qt::LeftButton);
+    shot(&wizard, "wizard-tutorial");
+    QTest::mouseClick(wizard.FrameTutorial1->BtnNext, Qt::LeftButton);
+    shot(&wizard, "wizard-tutorial2");
+    wizard.SwitchPage(wizard.FrameWelcome1, DIR_BACKWARD, 0);
+    shot(&wizard, "wizard-welcome");
+    wizard.hide();
+
+    TFormProgress progress;
+    progress.ProgressBar1->setValue(40);
+    progress.show();
+    progress.TimerProc->stop();
+    shot(&progress, "progress");
+    progress.hide();
+    SetMainWindow(nullptr);
+    return ok ? 0 : 1;
+}
+
+int Screen(const QString &file)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 1;
+    return Save(screen->grabWindow(0), file) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("windows"))
+        return Windows(QDir(args[2]));
+    if (args.size() == 3 && args[1] == QLatin1String("screen"))
+        return Screen(args[2]);
+    std::fprintf(stderr, "usage: swp-shots windows OUTPUT_FOLDER | swp-shots screen FILE.png\n");
+    return 2;
+}
