@@ -10,7 +10,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-asan clean
+.PHONY: all deps build test test-asan clean run screenshots
 
 all: build
 
@@ -33,6 +33,16 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
+
+# Opens the launcher; without a display, runs it under Xvfb and saves
+# screenshots of the launcher and the first wizard page.
+run: build
+	@./tools/run.sh $(BUILD)
+
+SHOTS ?= $(BUILD)/screenshots
+# A picture of every window and page (under Xvfb when there is no display).
+screenshots: build
+	@./tools/screenshots.sh $(BUILD) $(SHOTS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
