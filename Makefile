@@ -14,7 +14,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-asan fuzz clean
+.PHONY: all deps build test test-asan fuzz bench clean
 
 all: build
 
@@ -37,6 +37,10 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
+
+# Receive-path figures (datagrams per second), optimised build.
+bench: build
+	$(BUILD)/bin/bench_recv
 
 # The receive path under libFuzzer for FUZZ_SECONDS, seeded with valid replies;
 # findings land in $(FUZZ_BUILD)/ as crash-* files.
