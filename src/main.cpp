@@ -7,9 +7,11 @@
 #include "app/uglobalvar.h"
 #include "launcher/uformautorun.h"
 #include "platform/umessages.h"
+#include "protocol/uformudp.h"
 #include "platform/usingleinstance.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <exception>
 #include <memory>
 
@@ -72,6 +74,10 @@ int main(int argc, char **argv)
         TFormAutorun autorun;
         SetMainWindow(&autorun);
         TFormMain wizard;
+        TFormUDP udp;
+        udp.SetUserMessageHook([](const QString &text) {
+            QMessageBox::information(QApplication::activeWindow(), g_Var.MsgTitle, text);
+        });
         autorun.show();
         QApplication::exec();
         SetMainWindow(nullptr);
