@@ -10,7 +10,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-asan clean
+.PHONY: all deps build test test-asan clean contact-sheet
 
 all: build
 
@@ -33,6 +33,10 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
+
+# Contact sheet of every built-in picture (tools/artgen draws them).
+contact-sheet: build
+	$(BUILD)/bin/swp_artgen --sheet $(BUILD)/src/app/skin docs/contact-sheet.png
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
