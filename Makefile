@@ -14,7 +14,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-asan fuzz bench clean run screenshots
+.PHONY: all deps build test test-asan fuzz bench clean run screenshots contact-sheet
 
 all: build
 
@@ -65,6 +65,10 @@ fuzz: deps
 	SWP_FUZZ_SEEDS=$(FUZZ_BUILD)/seeds $(FUZZ_BUILD)/bin/fuzz_recv
 	cd $(FUZZ_BUILD) && ./bin/fuzz_recv -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
 		-rss_limit_mb=2048 -print_final_stats=1 corpus seeds
+
+# Contact sheet of every built-in picture (tools/artgen draws them).
+contact-sheet: build
+	$(BUILD)/bin/swp_artgen --sheet $(BUILD)/src/app/skin docs/contact-sheet.png
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

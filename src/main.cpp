@@ -1,6 +1,7 @@
 // swp-wizard: the launcher and the setup wizard.
 
 #include "app/udebug.h"
+#include "app/ufontsetup.h"
 #include "app/uformmain.h"
 #include "app/uformres.h"
 #include "app/uformresinstance.h"
@@ -66,6 +67,7 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     try {
         QApplication::setApplicationDisplayName(g_Var.AppTitle);
+        SetupApplicationFonts();
         auto res = std::make_unique<TFormRes>(&app);
         SetFormRes(res.get());
 

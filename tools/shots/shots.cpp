@@ -4,6 +4,7 @@
 // The windows use the product folder beside the program (swp-wizard.ini and
 // the files it names), as the program does.
 
+#include "app/ufontsetup.h"
 #include "app/uformmain.h"
 #include "app/uformprogress.h"
 #include "app/uformres.h"
@@ -103,6 +104,7 @@ int Screen(const QString &file)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    SetupApplicationFonts();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 3 && args[1] == QLatin1String("windows"))
         return Windows(QDir(args[2]));

@@ -1,0 +1,123 @@
+#include "uformres.h"
+
+#include "udebug.h"
+#include "uglobalvar.h"
+#include "uthreadini.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMessageBox>
+
+namespace {
+
+constexpr int IconCount = 9;
+
+// The reader format for a file extension: the extension alone decides how
+// a skin file is decoded.
+QByteArray FormatOf(const QString &path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("jpe"))
+        return "jpeg";
+    return ext.toLatin1();
+}
+
+// Skin settings written for Windows use backslashes.
+QString LocalPath(QString path)
+{
+    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QImage Resource(const QString &file)
+{
+    QImage img(QStringLiteral(":/skin/") + file);
+    Q_ASSERT_X(!img.isNull(), "TFormRes", "built-in picture missing");
+    return img;
+}
+
+} // namespace
+
+#define FIELD(name) TFormRes::TImageField{#name, &TFormRes::name}
+
+const QList<TFormRes::TImageField> &TFormRes::ImageFields()
+{
+    static const QList<TImageField> fields = {
+        FIELD(ImgBGMain),          FIELD(ImgFrameBG),         FIELD(ImgBtnN),           FIELD(ImgBtnH),
+        FIELD(ImgBtnD),            FIELD(ImgBGProgress),      FIELD(ImgTutorial),       FIELD(ImgBGAutorun),
+        FIELD(ImgBtnSetupWizardN), FIELD(ImgBtnSetupWizardD), FIELD(ImgBtnUGN),         FIELD(ImgBtnUGD),
+        FIELD(ImgBtnProductRegN),  FIELD(ImgBtnProductRegD),  FIELD(ImgBtnExitN),       FIELD(ImgBtnExitD),
+        FIELD(ImgTutorial2),       FIELD(ImgBtnUG_UGN),       FIELD(ImgBtnUG_UGD),      FIELD(ImgBtnUG_QIGN),
+        FIELD(ImgBtnUG_QIGD),
+    };
+    return fields;
+}
+
+#undef FIELD
+
+TFormRes::TFormRes(QObject *owner, TErrorBox errorBox)
+    : QObject(owner)
+{
+    setObjectName(QStringLiteral("FormRes"));
+    LoadBuiltIn();
+    ReplaceFromSkinFolder(errorBox);
+}
+
+QImage *TFormRes::Image(const QString &name)
+{
+    for (const TImageField &f : ImageFields())
+        if (name == QLatin1String(f.Name))
+            return &(this->*f.Field);
+    return nullptr;
+}
+
+void TFormRes::LoadBuiltIn()
+{
+    for (const TImageField &f : ImageFields()) {
+        const QString name = QLatin1String(f.Name);
+        const bool bitmap = name.startsWith(QLatin1String("ImgBtn")) && !name.startsWith(QLatin1String("ImgBtnUG_"));
+        this->*f.Field = Resource(name + (bitmap ? QStringLiteral(".bmp") : QStringLiteral(".jpg")));
+    }
+    ImgsType.clear();
+    for (int i = 0; i < IconCount; ++i)
+        ImgsType.append(Resource(QStringLiteral("ImgsType_%1.png").arg(i)));
+    SortInc = Resource(QStringLiteral("SortInc.png"));
+    SortDec = Resource(QStringLiteral("SortDec.png"));
+}
+
+void TFormRes::ReplaceFromSkinFolder(const TErrorBox &errorBox)
+{
+    if (!g_Var.Ini)
+        return;
+    QString folder = g_Var.AppPath + LocalPath(g_Var.Ini->ReadString("Product", "Res_Path", ""));
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    if (!QDir(folder).exists())
+        return;
+    for (const TImageField &f : ImageFields()) {
+        const QString file = LocalPath(g_Var.Ini->ReadString("FormRes_TImage", f.Name, ""));
+        if (file.isEmpty())
+            continue;
+        const QString path = folder + file;
+        if (!QFileInfo(path).isFile())
+            continue;
+        QImageReader reader(path, FormatOf(path));
+        reader.setAutoDetectImageFormat(false);
+        QImage img = reader.read();
+        if (img.isNull()) {
+            // As an error escaping the loop: later pictures keep their
+            // built-in content, start-up goes on.
+            const QString text = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reader.errorString());
+            DebugPrintf("TFormRes: skin picture %s not loaded: %s", f.Name, qPrintable(text));
+            if (errorBox)
+                errorBox(text);
+            return;
+        }
+        this->*f.Field = img;
+    }
+}
+
+void TFormRes::ShowErrorBox(const QString &text)
+{
+    QMessageBox::critical(nullptr, g_Var.AppTitle, text);
+}
