@@ -7,10 +7,14 @@ DEB_PACKAGES := cmake g++ make ninja-build pkg-config \
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+# Only `make fuzz` needs these.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-asan clean
+.PHONY: all deps build test test-asan fuzz bench clean
 
 all: build
 
@@ -34,5 +38,23 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
 
+# Receive-path figures (datagrams per second), optimised build.
+bench: build
+	$(BUILD)/bin/bench_recv
+
+# The receive path under libFuzzer for FUZZ_SECONDS, seeded with valid replies;
+# findings land in $(FUZZ_BUILD)/ as crash-* files.
+fuzz: deps
+	@./tools/install-deps.sh $(FUZZ_PACKAGES)
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWP_FUZZ=ON \
+		-DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
+		$(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_recv
+	rm -rf $(FUZZ_BUILD)/seeds && mkdir -p $(FUZZ_BUILD)/corpus
+	SWP_FUZZ_SEEDS=$(FUZZ_BUILD)/seeds $(FUZZ_BUILD)/bin/fuzz_recv
+	cd $(FUZZ_BUILD) && ./bin/fuzz_recv -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+		-rss_limit_mb=2048 -print_final_stats=1 corpus seeds
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

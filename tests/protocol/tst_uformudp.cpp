@@ -1,0 +1,851 @@
+#include "../support/fakeudp.h"
+#include "../support/logcapture.h"
+
+#include <QTest>
+#include <functional>
+
+using EngineAction = std::function<void(TFormUDP &)>;
+Q_DECLARE_METATYPE(EngineAction)
+
+namespace {
+const QByteArray kPassword = "secret";
+const std::uint8_t kMacA[6] = {0x02, 0, 0, 0, 0, 0x0A};
+
+QByteArray Hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+QByteArray Header(const std::uint8_t mac[6], std::uint8_t opcode, std::uint16_t length)
+{
+    QByteArray h(static_cast<qsizetype>(HEADER_SIZE), '\0');
+    BuildHeader(reinterpret_cast<std::uint8_t *>(h.data()), mac, opcode, length);
+    return h;
+}
+
+using Msg = MessageSink::Message;
+} // namespace
+
+class TestFormUDP : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void requestBytes_data();
+    void requestBytes();
+    void requestGoesOutOnEveryInterface();
+    void emptyPasswordUsesDefaultKey();
+
+    void receiveChecks_data();
+    void receiveChecks();
+    void peerFilterFollowsLoginAndDiscovery();
+
+    void discovery();
+    void discoveryNames_data();
+    void discoveryNames();
+    void interfaceScan();
+    void noInterfaceShowsMessage();
+    void notificationForAnotherSocket();
+    void failedReceive();
+
+    void loginResultAndPort_data();
+    void loginResultAndPort();
+    void logout();
+    void getConfigFields();
+    void getConfigCutShort();
+    void setConfigOnlyForItsCodes();
+    void waitTimer();
+    void backToBackRequests();
+    void surveyEntries_data();
+    void surveyEntries();
+    void surveyNumbers_data();
+    void surveyNumbers();
+    void stationPin();
+    void eventsInAnyState();
+    void traceOfDatagram();
+    void networkTextIsNoFormat();
+
+private:
+    // The engine on one interface (or the given adapters), after a discovery.
+    void Start(QList<TAdapterInfo> adapters = {});
+    void Deliver(const QByteArray &datagram, std::size_t iface = 0)
+    {
+        FakeInterface(*m_engine, iface)->Deliver(datagram);
+    }
+    void Reply(std::uint8_t opcode, const QByteArray &payload, const std::uint8_t *mac = kUnitA)
+    {
+        Deliver(UnitDatagram(mac, opcode, payload, g_Var.Password.toUtf8()));
+    }
+    void Login(const std::uint8_t *mac = kUnitA)
+    {
+        m_engine->SendLogin(5000);
+        Reply(OP_LOGIN, Tlv1(Tlv::RESULT, 1), mac);
+        m_sink->Take();
+    }
+
+    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<MessageSink> m_sink;
+    FakeWire m_wire;
+    std::unique_ptr<TFormUDP> m_engine;
+};
+
+void TestFormUDP::init()
+{
+    m_log = std::make_unique<LogCapture>();
+    m_sink = std::make_unique<MessageSink>();
+    m_wire = FakeWire();
+    g_Var.Password = QString::fromUtf8(kPassword);
+    g_Var.DeviceMode = DEVICE_AP;
+    std::memcpy(g_Var.SelectedDevice.Mac, kUnitA, 6);
+    ZeroRecord(g_Var.CurIPSettings);
+    ZeroRecord(g_Var.CurWlConfig);
+    ZeroRecord(g_Var.NewIPSettings);
+    ZeroRecord(g_Var.Profile);
+}
+
+void TestFormUDP::cleanup()
+{
+    m_engine.reset();
+    m_sink.reset();
+    m_log.reset();
+}
+
+void TestFormUDP::Start(QList<TAdapterInfo> adapters)
+{
+    if (adapters.isEmpty())
+        adapters = {MakeAdapter("eth0", 0x0A, {{"192.168.1.10", "255.255.255.0"}})};
+    m_engine = MakeFakeEngine(m_wire, adapters);
+    QVERIFY(m_engine->SendDiscover(4000, true));
+    m_wire.Sent.clear();
+    m_sink->Take();
+    m_log->Mark();
+}
+
+void TestFormUDP::requestBytes_data()
+{
+    QTest::addColumn<EngineAction>("send");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("opcode");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("trace");
+
+    QTest::newRow("discover") << EngineAction([](TFormUDP &e) { e.SendDiscover(4000, false); }) << 1 << 0
+                              << QByteArray() << QByteArray("TFormUDP::SendDiscover()");
+    QTest::newRow("login") << EngineAction([](TFormUDP &e) { e.SendLogin(5000); }) << 2 << 1
+                           << Hex("0206001122334455") + TlvText(Tlv::AUTH_PHRASE, AUTH_PHRASE_TEXT)
+                           << QByteArray("TFormUDP::SendLogin()");
+    QTest::newRow("logout") << EngineAction([](TFormUDP &e) { e.SendLogout(100); }) << 3 << 2 << QByteArray()
+                            << QByteArray("TFormUDP::SendLogout()");
+    QTest::newRow("get config") << EngineAction([](TFormUDP &e) { e.SendGetConfig(15000); }) << 6 << 3
+                                << Hex("930100") << QByteArray("TFormUDP::SendGetConfig()");
+    QTest::newRow("dhcp") << EngineAction([](TFormUDP &e) {
+        g_Var.NewIPSettings.IP_MODE = 1;
+        g_Var.NewIPSettings.LAN_IP = 0xC0A80A64;
+        e.SendIPSetting(32000);
+    }) << 4 << 4 << Hex("300101")
+                          << QByteArray("TFormUDP::SendIPSetting()");
+    QTest::newRow("static") << EngineAction([](TFormUDP &e) {
+        g_Var.NewIPSettings = {0, 0xC0A80A64, 0xFFFFFF00, 0xC0A80A01, 0x08080808, 0x01010101};
+        e.SendIPSetting(32000);
+    }) << 4 << 4 << Hex("300100 3104c0a80a64 3204ffffff00 3304c0a80a01")
+                            << QByteArray("TFormUDP::SendIPSetting()");
+    QTest::newRow("wl none, no channel") << EngineAction([](TFormUDP &e) {
+        SetField(g_Var.Profile.WL_SSID, "home");
+        g_Var.Profile.WL_STD_CH = 0;
+        g_Var.Profile.WL_EXT_CH = 2;
+        g_Var.Profile.WL_WIRELESS_MODE = 9;
+        SetField(g_Var.Profile.WL_WPA_PSK, "unused");
+        e.SendWlSetting(32000);
+    }) << 5 << 4 << Hex("5004686f6d65 530100 540109 600100")
+                                         << QByteArray("TFormUDP::SendWlSetting()");
+    QTest::newRow("wl wep, channel 6/2") << EngineAction([](TFormUDP &e) {
+        SetField(g_Var.Profile.WL_SSID, "ab");
+        g_Var.Profile.WL_STD_CH = 6;
+        g_Var.Profile.WL_EXT_CH = 2;
+        g_Var.Profile.WL_WIRELESS_MODE = 0;
+        g_Var.Profile.WL_SECURITY_MODE = 1;
+        g_Var.Profile.WL_AUTH_MODE = 2;
+        g_Var.Profile.WL_WEPKEY_INDEX = 3;
+        SetField(g_Var.Profile.WL_WEPKEY, "12345");
+        e.SendWlSetting(32000);
+    }) << 5 << 4 << Hex("50026162 530106 520102 540100 600101 610102 63053132333435 670100")
+                                         << QByteArray("TFormUDP::SendWlSetting()");
+    QTest::newRow("wl wpa, 32-char ssid") << EngineAction([](TFormUDP &e) {
+        SetField(g_Var.Profile.WL_SSID, QByteArray(32, 'S'));
+        g_Var.Profile.WL_STD_CH = 11;
+        g_Var.Profile.WL_EXT_CH = 0;
+        g_Var.Profile.WL_WIRELESS_MODE = 5;
+        g_Var.Profile.WL_SECURITY_MODE = 2;
+        g_Var.Profile.WL_WPA_MODE = 1;
+        g_Var.Profile.WL_WPA_CIPHER = 2;
+        SetField(g_Var.Profile.WL_WPA_PSK, "passphrase");
+        e.SendWlSetting(32000);
+    }) << 5 << 4
+                                          << TlvText(0x50, QByteArray(32, 'S'))
+            + Hex("53010b 520100 540105 600102 680101 690102") + TlvText(0x6A, "passphrase")
+                                          << QByteArray("TFormUDP::SendWlSetting()");
+    QTest::newRow("station wpa") << EngineAction([](TFormUDP &e) {
+        SetField(g_Var.Profile.WL_SSID, "ap");
+        g_Var.Profile.WL_STD_CH = 6;
+        g_Var.Profile.WL_WIRELESS_MODE = 4;
+        g_Var.Profile.WL_SECURITY_MODE = 2;
+        g_Var.Profile.WL_WPA_MODE = 0;
+        g_Var.Profile.WL_WPA_CIPHER = 1;
+        SetField(g_Var.Profile.WL_WPA_PSK, "pw");
+        e.SendWlStationSetting(32000);
+    }) << 11 << 9 << Hex("50026170 590101 540104 600102 680100 690101 6a027077")
+                                 << QByteArray("TFormUDP::SendWlStationSetting()");
+    QTest::newRow("get mode") << EngineAction([](TFormUDP &e) { e.SendGetMode(3000); }) << 6 << 3 << Hex("000100")
+                              << QByteArray("TFormUDP::SendGetMode()");
+    QTest::newRow("set mode") << EngineAction([](TFormUDP &e) { e.SendSetMode(28000, DEVICE_WBRIDGE); }) << 10
+                              << 4 << Hex("000102") << QByteArray("TFormUDP::SendSetMode()");
+    QTest::newRow("survey") << EngineAction([](TFormUDP &e) { e.SendSiteSurvey(7000); }) << 9 << 7
+                            << QByteArray() << QByteArray("TFormUDP::SendSiteSurvey()");
+    QTest::newRow("station get config") << EngineAction([](TFormUDP &e) { e.SendStationGetConfig(3000); }) << 12
+                                        << 8 << QByteArray() << QByteArray("TFormUDP::SendStationGetConfig()");
+    QTest::newRow("wps push button") << EngineAction([](TFormUDP &e) { e.SendWPSPBC(10000); }) << 7 << 4
+                                     << Hex("6b00") << QByteArray("TFormUDP::SendWPSPBC()");
+    QTest::newRow("wps pin, access point") << EngineAction([](TFormUDP &e) {
+        g_Var.DeviceMode = DEVICE_AP;
+        g_Var.Profile.WL_WPS_PIN = 1234567;
+        e.SendWPSPIN(10000);
+    }) << 8 << 4 << Hex("6c083031323334353637")
+                                           << QByteArray("TFormUDP::SendWPSPIN()");
+    QTest::newRow("wps pin, bridge") << EngineAction([](TFormUDP &e) {
+        g_Var.DeviceMode = DEVICE_WBRIDGE;
+        g_Var.Profile.WL_WPS_PIN = 1234567;
+        SetField(g_Var.Profile.WL_SSID, "neighbour");
+        e.SendWPSPIN(10000);
+    }) << 8 << 4 << TlvText(0x6C, "neighbour")
+                                     << QByteArray("TFormUDP::SendWPSPIN()");
+}
+
+void TestFormUDP::requestBytes()
+{
+    QFETCH(EngineAction, send);
+    QFETCH(int, code);
+    QFETCH(int, opcode);
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, trace);
+    Start();
+    send(*m_engine);
+
+    QCOMPARE(m_wire.Sent.size(), 1);
+    const FakeDatagram &d = m_wire.Sent.first();
+    QCOMPARE(d.Address, QStringLiteral("255.255.255.255"));
+    QCOMPARE(d.Port, UNIT_PORT);
+    QCOMPARE(d.Bytes.size(), HEADER_SIZE + payload.size());
+    QCOMPARE(d.Bytes.left(HEADER_SIZE).toHex(' '), Header(kMacA, static_cast<std::uint8_t>(opcode),
+                                                          static_cast<std::uint16_t>(payload.size()))
+                                                       .toHex(' '));
+    QCOMPARE(RequestPlainPayload(d.Bytes, kPassword).toHex(' '), payload.toHex(' '));
+    QCOMPARE(m_engine->State, code);
+
+    // The trace shows the plain datagram before it is enciphered.
+    const QByteArrayList lines = m_log->Lines();
+    QCOMPARE(lines.value(0), trace);
+    QCOMPARE(lines.value(1), "[Tx] size=" + QByteArray::number(d.Bytes.size()));
+    QCOMPARE(lines.value(2), QByteArray("53 57 50 31 32 33 34 35 02 02 00 00 00 00 0A ")
+                                 + QByteArray::number(opcode, 16).rightJustified(2, '0') + ' ');
+}
+
+void TestFormUDP::requestGoesOutOnEveryInterface()
+{
+    Start({MakeAdapter("eth0", 0x0A, {{"192.168.1.10", "255.255.255.0"}}),
+           MakeAdapter("eth1", 0x0B, {{"192.168.1.11", "255.255.255.0"}})});
+    m_engine->SendGetConfig(15000);
+    QCOMPARE(m_wire.Sent.size(), 2);
+    const QByteArray a = m_wire.Sent[0].Bytes;
+    const QByteArray b = m_wire.Sent[1].Bytes;
+    QCOMPARE(a.size(), 21);
+    QCOMPARE(a.mid(9, 6), Hex("02000000000A"));
+    QCOMPARE(b.mid(9, 6), Hex("02000000000B"));
+    QCOMPARE(a.left(9), b.left(9));
+    QCOMPARE(a.mid(15), b.mid(15));
+    QCOMPARE(m_log->Lines().count("[Tx] size=21"), 1);
+}
+
+void TestFormUDP::emptyPasswordUsesDefaultKey()
+{
+    g_Var.Password.clear();
+    Start();
+    m_engine->SendLogin(5000);
+    const QByteArray d = m_wire.Sent.value(0).Bytes;
+    QCOMPARE(d.size(), 119);
+    QCOMPARE(RequestPlainPayload(d, RC4_DEFAULT_KEY).size(), 101);
+    QCOMPARE(RequestPlainPayload(d, RC4_DEFAULT_KEY).mid(8, 2), Hex("905b"));
+    QVERIFY(RequestPlainPayload(d, RC4_DEFAULT_KEY).endsWith("never shown to any users."));
+
+    Deliver(UnitDatagram(kUnitA, OP_LOGIN, Tlv1(Tlv::RESULT, 1), RC4_DEFAULT_KEY));
+    QCOMPARE(m_sink->Take(), (QList<Msg>{{UM_UDP_REPLY, 2, 1}}));
+    QVERIFY(m_engine->LoggedIn);
+}
+
+void TestFormUDP::receiveChecks_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QByteArray>("line");
+    const QByteArray good = UnitDatagram(kUnitA, OP_GET_CONFIG, QByteArray(), kPassword);
+    QTest::newRow("17 bytes") << good.left(17) << QByteArray("TFormUDP::ProcRecvData() FAIL length");
+    QByteArray magic = good;
+    magic[0] = 's';
+    QTest::newRow("magic") << magic << QByteArray("TFormUDP::ProcRecvData() FAIL magic word");
+    QByteArray version = good;
+    version[8] = 3;
+    QTest::newRow("version") << version << QByteArray("TFormUDP::ProcRecvData() FAIL version");
+    QTest::newRow("own interface") << UnitDatagram(kMacA, OP_GET_CONFIG, QByteArray(), kPassword)
+                                   << QByteArray("TFormUDP::ProcRecvData() FAIL received a request");
+    QTest::newRow("length 10 carrying 12")
+        << Header(kUnitA, OP_GET_CONFIG, 10) + QByteArray(12, '\0')
+        << QByteArray("TFormUDP::ProcRecvData() FAIL total length");
+    QTest::newRow("length 10 carrying 8") << Header(kUnitA, OP_GET_CONFIG, 10) + QByteArray(8, '\0')
+                                          << QByteArray("TFormUDP::ProcRecvData() FAIL total length");
+    QTest::newRow("18 bytes, empty payload") << good << QByteArray("TFormUDP::RecvGetConfig()");
+}
+
+void TestFormUDP::receiveChecks()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QByteArray, line);
+    // Two adapters: the client id is the first one's MAC, the second
+    // interface's MAC must be refused too.
+    Start({MakeAdapter("eth0", 0x0A, {{"192.168.1.10", "255.255.255.0"}}),
+           MakeAdapter("eth1", 0x0B, {{"192.168.1.11", "255.255.255.0"}})});
+    m_engine->SendGetConfig(15000);
+    m_log->Mark();
+    Deliver(datagram, 1);
+    const QByteArrayList lines = m_log->Lines();
+    QCOMPARE(lines.value(0), QByteArray("CUDPSocket::OnUMSocket(02:00:00:00:00:0B) 65 1"));
+    QCOMPARE(lines.value(1), QByteArray("Local IP:192.168.1.11"));
+    QCOMPARE(lines.value(line.startsWith("TFormUDP::Recv") ? 5 : 2), line);
+    const bool accepted = line == "TFormUDP::RecvGetConfig()";
+    QCOMPARE(m_engine->State, accepted ? 0 : 6);
+    QCOMPARE(m_engine->TimerWait.isActive(), !accepted);
+    QCOMPARE(m_sink->Take(), (accepted ? QList<Msg>{{UM_UDP_REPLY, 6, 1}} : QList<Msg>{}));
+}
+
+void TestFormUDP::peerFilterFollowsLoginAndDiscovery()
+{
+    Start();
+
+    // Before any discovery nothing is accepted; a datagram carrying the
+    // client id is refused.
+    {
+        auto fresh = MakeFakeEngine(m_wire, {MakeAdapter("eth0", 0x0A, {{"192.168.1.10", "255.255.255.0"}})});
+        QVERIFY(fresh->OpenInterfaces());
+        fresh->State = REQ_GET_CONFIG;
+        m_log->Mark();
+        FakeInterface(*fresh, 0)->Deliver(UnitDatagram(kUnitA, OP_GET_CONFIG, QByteArray(), kPassword));
+        QVERIFY(m_log->Lines().contains("TFormUDP::ProcRecvData() FAIL destination address doesn't match"));
+        std::uint8_t id[6];
+        std::memcpy(id, fresh->ClientId, 6);
+        FakeInterface(*fresh, 0)->Deliver(UnitDatagram(id, OP_GET_CONFIG, QByteArray(), kPassword));
+        QVERIFY(m_log->Lines().contains("TFormUDP::ProcRecvData() FAIL received a request"));
+    }
+
+    Login(kUnitA);
+    QVERIFY(m_engine->LoggedIn);
+    QCOMPARE(QByteArray(reinterpret_cast<char *>(m_engine->PeerMac), 6), QByteArray(reinterpret_cast<const char *>(kUnitA), 6));
+    m_engine->SendGetConfig(15000);
+    m_log->Mark();
+    Reply(OP_GET_CONFIG, QByteArray(), kUnitB);
+    QCOMPARE(m_log->Take().value(2), QByteArray("TFormUDP::ProcRecvData() FAIL destination address doesn't match"));
+    Reply(OP_EVENT, Hex("960400000003"), kUnitB);
+    QCOMPARE(m_sink->Take(), QList<Msg>{});
+    m_engine->SendLogout(0); // logout keeps the filter
+    m_engine->SendGetConfig(15000);
+    Reply(OP_GET_CONFIG, QByteArray(), kUnitB);
+    QCOMPARE(m_sink->Take(), QList<Msg>{});
+
+    m_engine->SendDiscover(4000, false);
+    m_engine->State = REQ_GET_CONFIG;
+    Reply(OP_GET_CONFIG, QByteArray(), kUnitB);
+    QCOMPARE(m_sink->Take(), (QList<Msg>{{UM_UDP_REPLY, 6, 1}}));
+}
+
+void TestFormUDP::discovery()
+{
+    g_Var.Password = QStringLiteral("pw"); // a discovery reply is plain whatever the password
+    Start({MakeAdapter("eth0", 0x0A, {{"192.168.1.10", "255.255.255.0"}}),
+           MakeAdapter("eth1", 0x0B, {{"10.0.0.5", "255.0.0.0"}})});
+    m_engine->SendDiscover(4000, false);
+    QCOMPARE(m_wire.Sent.value(0).Bytes, Header(kMacA, OP_DISCOVER, 0));
+    QCOMPARE(m_engine->State, 1);
+
+    const QByteArray named = UnitDatagram(kUnitA, OP_DISCOVER, TlvText(Tlv::DEV_NAME, "Unit A"), QByteArray());
+    FakeInterface(*m_engine, 1)->Deliver(named, QStringLiteral("10.0.0.99"));
+    Deliver(named); // the same unit on the other interface
+    Deliver(UnitDatagram(kUnitB, OP_DISCOVER, QByteArray(), QByteArray()));
+    QCOMPARE(m_log->Lines().count("  already exist"), 1);
+    QVERIFY(m_log->Lines().contains("  DevName=Unit A"));
+
+    QList<DeviceInfo> devices;
+    m_engine->GetDeviceList(devices);
+    QCOMPARE(devices.size(), 1);
+    QCOMPARE(FieldText(devices[0].Name), QByteArray("Unit A"));
+    QCOMPARE(devices[0].LocalIP, 0x0A000005u);
+    QCOMPARE(devices[0].LocalMask, 0xFF000000u);
+    QCOMPARE(devices[0].DeviceIP, 0x0A000063u);
+    QCOMPARE(QByteArray(reinterpret_cast<char *>(devices[0].Mac), 6), QByteArray(reinterpret_cast<const char *>(kUnitA), 6));
+    QCOMPARE(m_sink->Take(), QList<Msg>{}); // discovery ends by time-out only
+
+    // Time-out 0: sent, but replies are ignored.
+    m_engine->SendDiscover(0, true);
+    QCOMPARE(m_engine->State, 0);
+    m_log->Mark();
+    Deliver(UnitDatagram(kUnitB, OP_DISCOVER, TlvText(Tlv::DEV_NAME, "B"), QByteArray()));
+    QVERIFY(m_log->Lines().contains("  ignore data"));
+    devices.clear();
+    m_engine->GetDeviceList(devices);
+    QCOMPARE(devices.size(), 0);
+}
+
+void TestFormUDP::discoveryNames_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("empty payload") << QByteArray() << false << QByteArray();
+    QTest::newRow("broken payload") << Hex("0105414243") << false << QByteArray();
+    QTest::newRow("unknown tlv only") << Hex("7702abcd") << true << QByteArray();
+    QTest::newRow("33 characters") << TlvText(Tlv::DEV_NAME, QByteArray(33, 'n')) << true << QByteArray(33, 'n');
+    QTest::newRow("40 characters cut") << TlvText(Tlv::DEV_NAME, QByteArray(40, 'n')) << true << QByteArray(33, 'n');
+    QTest::newRow("name then cut tlv") << TlvText(Tlv::DEV_NAME, "ok") + Hex("0209") << true << QByteArray("ok");
+}
+
+void TestFormUDP::discoveryNames()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, added);
+    QFETCH(QByteArray, name);
+    Start();
+    m_engine->SendDiscover(4000, false);
+    Deliver(UnitDatagram(kUnitA, OP_DISCOVER, payload, QByteArray()));
+    QList<DeviceInfo> devices;
+    m_engine->GetDeviceList(devices);
+    QCOMPARE(devices.size(), added ? 1 : 0);
+    if (added) {
+        QCOMPARE(FieldText(devices[0].Name), name);
+        QCOMPARE(devices[0].Name[33], '\0');
+    }
+}
+
+void TestFormUDP::interfaceScan()
+{
+    m_wire.Unbindable = {QStringLiteral("169.254.1.1")};
+    QList<TAdapterInfo> adapters = {
+        MakeAdapter("wlan0", 0x01, {}),
+        MakeAdapter("eth0", 0x0A, {{"0.0.0.0", "0.0.0.0"}, {"169.254.1.1", "255.255.0.0"},
+                                   {"192.168.1.10", "255.255.255.0"}, {"192.168.2.10", "255.255.255.0"}}),
+        MakeAdapter("eth1", 0x0B, {{"10.0.0.5", "255.0.0.0"}}),
+    };
+    m_engine = MakeFakeEngine(m_wire, adapters);
+    // The client id: the first adapter that has an address.
+    QCOMPARE(QByteArray(reinterpret_cast<char *>(m_engine->ClientId), 6), Hex("02000000000A"));
+    m_log->Mark();
+    QVERIFY(m_engine->SendDiscover(4000, true));
+    QCOMPARE(m_engine->Interfaces().size(), std::size_t(2));
+    QCOMPARE(m_engine->Interfaces()[0]->LocalIP(), QStringLiteral("192.168.1.10"));
+    QCOMPARE(m_engine->Interfaces()[1]->LocalIP(), QStringLiteral("10.0.0.5"));
+    const QByteArrayList lines = m_log->Lines();
+    QCOMPARE(lines.value(0), QByteArray("TFormUDP::SendDiscover()"));
+    QCOMPARE(lines.value(1), QByteArray("TFormUDP::SendDiscover() ARP cache flush skipped"));
+    QCOMPARE(lines.value(2), QByteArray("Addr=02:00:00:00:00:0A, IP=169.254.1.1, Iface=eth0"));
+    QCOMPARE(lines.value(3), QByteArray("Addr=02:00:00:00:00:0A, IP=192.168.1.10, Iface=eth0"));
+    QCOMPARE(lines.value(4), QByteArray("Addr=02:00:00:00:00:0B, IP=10.0.0.5, Iface=eth1"));
+    QCOMPARE(m_wire.Sent.size(), 2);
+
+    // Closing while logged in logs out first, without waiting.
+    Login(kUnitA);
+    m_wire.Sent.clear();
+    m_engine->CloseInterfaces();
+    QCOMPARE(m_wire.Sent.size(), 2);
+    QCOMPARE(m_wire.Sent[0].Bytes, Header(kMacA, OP_LOGOUT, 0));
+    QVERIFY(!m_engine->LoggedIn);
+    QCOMPARE(m_engine->State, 0);
+    QVERIFY(m_engine->Interfaces().empty());
+}
+
+void TestFormUDP::noInterfaceShowsMessage()
+{
+    // A random client id when no adapter has an address.
+    m_engine = MakeFakeEngine(m_wire, {MakeAdapter("eth0", 0x0A, {{"0.0.0.0", "0.0.0.0"}})});
+    QStringList shown;
+    m_engine->SetUserMessageHook([&shown](const QString &text) { shown << text; });
+    QVERIFY(!m_engine->SendDiscover(4000, true));
+    QCOMPARE(shown, QStringList{QStringLiteral("Unable to initialize adapter interface.")});
+    QVERIFY(m_log->Lines().contains("TFormUDP::SendDiscover() FAIL init interface"));
+    QCOMPARE(m_engine->State, 0);
+
+    auto nothing = std::make_unique<TFormUDP>([]() { return std::optional<QList<TAdapterInfo>>(); }, nullptr);
+    nothing->SetUserMessageHook([&shown](const QString &text) { shown << text; });
+    QVERIFY(!nothing->SendDiscover(4000, true));
+    QCOMPARE(shown.size(), 2);
+}
+
+void TestFormUDP::notificationForAnotherSocket()
+{
+    Start();
+    m_engine->SendGetConfig(15000);
+    FakeSocket *s = FakeInterface(*m_engine, 0);
+    m_log->Mark();
+    s->OnUMSocket(s->Socket() + 1, FD_READ);
+    QCOMPARE(m_log->Lines(), (QByteArrayList{"CUDPSocket::OnUMSocket(02:00:00:00:00:0A) 65 1", "  socket doesn't match"}));
+    // Not a read: nothing is read either.
+    m_log->Mark();
+    s->OnUMSocket(s->Socket(), 0x10);
+    QCOMPARE(m_log->Lines().size(), 1);
+    // A forward that names no socket of the engine reads nothing.
+    SendMessage(m_engine.get(), UM_SOCKET_READ, 1, 12345);
+    QCOMPARE(m_log->Lines().size(), 1);
+}
+
+void TestFormUDP::failedReceive()
+{
+    Start();
+    m_log->Mark();
+    SendMessage(m_engine.get(), UM_SOCKET_READ, 1, reinterpret_cast<LPARAM>(FakeInterface(*m_engine, 0)));
+    QCOMPARE(m_log->Lines(), (QByteArrayList{"Local IP:192.168.1.10", "TFormUDP::UDPSocketRead() -1"}));
+    QCOMPARE(m_engine->LocalIP, QStringLiteral("192.168.1.10"));
+}
+
+void TestFormUDP::loginResultAndPort_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::newRow("result 1, port 6000") << Hex("910101 92021770") << 1 << 6000
+                                         << QByteArrayList{"  Result=1", "  Port=6000"};
+    QTest::newRow("refused") << Hex("910100") << 0 << 5432 << QByteArrayList{"  Result=0"};
+    QTest::newRow("no RESULT") << Hex("92021770") << 0 << 6000 << QByteArrayList{"  Port=6000"};
+    QTest::newRow("port 0 ignored") << Hex("910101 92020000") << 1 << 5432
+                                    << QByteArrayList{"  Result=1", "  Port=0", "  Port ignored"};
+    QTest::newRow("cut before RESULT") << Hex("92021770 9105") << 0 << 6000
+                                       << QByteArrayList{"  Port=6000", "  not enough bytes in buffer"};
+    QTest::newRow("RESULT of length 0") << Hex("9100") << 0 << 5432
+                                        << QByteArrayList{"  TLV=0x91 length=0 too short"};
+}
+
+void TestFormUDP::loginResultAndPort()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(int, result);
+    QFETCH(int, port);
+    QFETCH(QByteArrayList, lines);
+    Start();
+    m_engine->SendLogin(5000);
+    m_log->Mark();
+    Reply(OP_LOGIN, payload);
+    QCOMPARE(m_sink->Take(), (QList<Msg>{{UM_UDP_REPLY, 2, result}}));
+    QCOMPARE(m_engine->LoggedIn, result != 0);
+    QCOMPARE(m_engine->DevicePort, std::uint16_t(port));
+    QCOMPARE(m_engine->State, 0);
+    QVERIFY(!m_engine->TimerWait.isActive());
+    QCOMPARE(m_log->Lines().mid(6), lines); // after the receive trace
+    QCOMPARE(QByteArray(reinterpret_cast<char *>(m_engine->PeerMac), 6),
+             result ? QByteArray(reinterpret_cast<const char *>(kUnitA), 6) : QByteArray(6, '\xFF'));
+
+    // Later requests go to the unit's port; the next login resets it.
+    m_wire.Sent.clear();
+    m_engine->SendGetConfig(15000);
+    QCOMPARE(m_wire.Sent.value(0).Port, std::uint16_t(port));
+    m_engine->SendLogin(5000);
+    QCOMPARE(m_wire.Sent.value(1).Port, UNIT_PORT);
+}
+
+void TestFormUDP::logout()
+{
+    Start();
+    Login();
+    m_engine->SendLogout(0);
+    QVERIFY(!m_engine->LoggedIn);
+    QCOMPARE(m_engine->State, 0);
+    Reply(OP_LOGOUT, Tlv1(Tlv::RESULT, 1));
+    QCOMPARE(m_sink->Take(), QList<Msg>{}); // not waited for: ignored
+
+    Login();
+    m_engine->SendLogout(3000);
+    Reply(OP_LOGOUT, Tlv1(Tlv::RESULT, 0)); // refused: the session stays
+    QVERIFY(m_engine->LoggedIn);
+    m_engine->SendLogout(3000);
+    Reply(OP_LOGOUT, Tlv1(Tlv::RESULT, 1));
+    QVERIFY(!m_engine->LoggedIn);
+    QCOMPARE(m_sink->Take(), (QList<Msg>{{UM_UDP_REPLY, 3, 0}, {UM_UDP_REPLY, 3, 1}}));
+}
+
+void TestFormUDP::getConfigFields()
+{
+    Start();
+    SetField(g_Var.CurWlConfig.WL_SSID, "kept");
+    g_Var.CurWlConfig.WL_WEPKEY_INDEX = 1;
+    m_engine->SendGetConfig(15000);
+    const QByteArray payload = Hex("000102 300105 3104c0a80a64 3204ffffff00 3304c0a80a01") + Hex("510301060b")
+        + Hex("520102 530106 600102 610101 620101 670103 680102 690101 6c0400bc614e 7f0100");
+    m_log->Mark();
+    Reply(OP_GET_CONFIG, payload);
+    QCOMPARE(m_sink->Take(), (QList<Msg>{{UM_UDP_REPLY, 6, 1}}));
+    const IpConfig &ip = g_Var.CurIPSettings;
+    const WlConfig &wl = g_Var.CurWlConfig;
+    QCOMPARE(g_Var.DeviceMode, DEVICE_WBRIDGE);
+    QCOMPARE(ip.IP_MODE, 1);
+    QCOMPARE(ip.LAN_IP, 0xC0A80A64u);
+    QCOMPARE(ip.LAN_NETMASK, 0xFFFFFF00u);
+    QCOMPARE(ip.LAN_GATEWAY, 0xC0A80A01u);
+    QCOMPARE(FieldText(wl.WL_SSID), QByteArray("kept"));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(wl.WL_CH_LIST), 4), Hex("01060b00"));
+    QCOMPARE(wl.WL_EXT_CH, 2);
+    QCOMPARE(wl.WL_STD_CH, 6);
+    QCOMPARE(wl.WL_SECURITY_MODE, 2);
+    QCOMPARE(wl.WL_AUTH_MODE, 1);
+    QCOMPARE(wl.WL_WEPKEY_LEN, 1);
+    QCOMPARE(wl.WL_WEPKEY_INDEX, 1); // traced only
+    QCOMPARE(wl.WL_WPA_MODE, 2);
+    QCOMPARE(wl.WL_WPA_CIPHER, 1);
+    QCOMPARE(wl.WL_DEVICE_PIN, 12345678);
+    const QByteArrayList expected = {"TFormUDP::RecvGetConfig()", "  DEVICE_MODE=0x02", "  IP_MODE=1",
+                                     "  LAN_IP=C0A80A64", "  LAN_NETMASK=FFFFFF00", "  LAN_GATEWAY=C0A80A01",
+                                     "  WL_CH_LIST=(3)  1 6 11", "  WL_EXT_CH=2", "  WL_STD_CH=6",
+                                     "  WL_SECURITY_MODE=2", "  WL_AUTH_MODE=1", "  WL_WEPKEY_LEN=1",
+                                     "  WL_WEPKEY_INDEX=3", "  WL_WPA_MODE=2", "  WL_WPA_CIPHER=1",
+                                     "  WL_WPS_PIN=0x00BC614E", "  TLV=0x7F"};
+    QCOMPARE(m_log->Lines().mid(m_log->Lines().indexOf("TFormUDP::RecvGetConfig()")), expected);
+
+    // SSIDs: 32 characters whole, longer ones cut to the field.
+    m_engine->SendGetConfig(15000);
+    Reply(OP_GET_CONFIG, TlvText(Tlv::WL_SSID, QByteArray(32, 'x')));
+    QCOMPARE(FieldText(wl.WL_SSID), QByteArray(32, 'x'));
+    m_engine->SendGetConfig(15000);
+    Reply(OP_GET_CONFIG, TlvText(Tlv::WL_SSID, QByteArray(60, 'y')));
+    QCOMPARE(FieldText(wl.WL_SSID), QByteArray(32, 'y'));
+    QCOMPARE(m_sink->Take().size(), 2);
+}
+
+void TestFormUDP::getConfigCutShort()
+{
+    Start();
+    m_engine->SendGetConfig(15000);
+    m_log->Mark();
+    Reply(OP_GET_CONFIG, Hex("300100 3104c0a8") + QByteArray(1, '\0'));
+    QCOMPARE(m_sink->Take(), (QList<Msg>{{UM_UDP_REPLY, 6, 1}}));
+    const QByteArrayList lines = m_log->Lines();
+    QCOMPARE(lines.mid(lines.size() - 2), (QByteArrayList{"  IP_MODE=0", "  not enough bytes in buffer"}));
+}
+
+void TestFormUDP::setConfigOnlyForItsCodes()
+{
+    Start();
+    const QList<std::pair<EngineAction, int>> requests = {
+        {[](TFormUDP &e) { e.SendIPSetting(32000); }, 4},     {[](TFormUDP &e) { e.SendWlSetting(32000); }, 5},
+        {[](TFormUDP &e) { e.SendWPSPBC(10000); }, 7},        {[](TFormUDP &e) { e.SendWPSPIN(10000); }, 8},
+        {[](TFormUDP &e) { e.SendSetMode(28000, 1); }, 10},   {[](TFormUDP &e) { e.SendWlStationSetting(32000); }, 11},
+    };
+    for (const auto &[send, code] : requests) {
+        send(*m_engine);
+        Reply(code == 11 ? OP_STATION_SET_CONFIG : OP_SET_CONFIG, Tlv1(Tlv::RESULT, 1));
+        QCOMPARE(m_sink->Take(), (QList<Msg>{{UM_UDP_REPLY, WPARAM(code), 1}}));
+        QCOMPARE(m_engine->State, 0);
+    }
+    // Opcode 9 goes to the same handler.
+    m_engine->SendIPSetting(32000);
+    Reply(OP_STATION_SET_CONFIG, Hex(""));
+    QCOMPARE(m_sink->Take(), (QList<Msg>{{UM_UDP_REPLY, 4, 0}}));
+
+    m_engine->SendGetConfig(15000);
+    m_log->Mark();
+    Reply(OP_SET_CONFIG, Tlv1(Tlv::RESULT, 1));
+    QCOMPARE(m_log->Lines().mid(m_log->Lines().size() - 2),
+             (QByteArrayList{"TFormUDP::RecvSetConfig()", "  ignore data"}));
+    QCOMPARE(m_engine->State, 6);
+    QCOMPARE(m_sink->Take(), QList<Msg>{});
+}
+
+void TestFormUDP::waitTimer()
+{
+    Start();
+    m_engine->SendGetConfig(15000);
+    QTest::qWait(30);
+    m_engine->SendGetConfig(15000); // same interval: the wait runs on
+    QVERIFY(m_engine->TimerWait.remainingTime() <= 15000 - 25);
+    m_engine->SendGetMode(30000); // another interval: restarted
+    QVERIFY(m_engine->TimerWait.remainingTime() > 15000);
+
+    m_engine->SendGetConfig(0);
+    QCOMPARE(m_engine->State, 0);
+    Reply(OP_GET_CONFIG, QByteArray());
+    m_engine->SendLogout(0);
+    QCOMPARE(m_sink->Take(), QList<Msg>{});
+
+    m_engine->SendStationGetConfig(30);
+    m_log->Mark();
+    QList<Msg> got;
+    QTRY_VERIFY((got += m_sink->Take(), !got.isEmpty()));
+    QCOMPARE(got, (QList<Msg>{{UM_UDP_TIMEOUT, 12, 0}}));
+    QCOMPARE(m_log->Lines().value(0), QByteArray("TFormUDP::TimerWaitTimer() 12"));
+    QCOMPARE(m_engine->State, 0);
+    QVERIFY(!m_engine->TimerWait.isActive());
+}
+
+void TestFormUDP::backToBackRequests()
+{
+    Start();
+    m_engine->SendGetConfig(40);
+    m_engine->SendSiteSurvey(50);
+    Reply(OP_GET_CONFIG, Tlv1(Tlv::IP_MODE, 1));
+    QCOMPARE(m_engine->State, 9);
+    QList<Msg> got;
+    QTRY_VERIFY((got += m_sink->Take(), !got.isEmpty()));
+    QCOMPARE(got, (QList<Msg>{{UM_UDP_TIMEOUT, 9, 0}}));
+    QTest::qWait(100);
+    QCOMPARE(m_sink->Take(), QList<Msg>{});
+    QCOMPARE(g_Var.CurIPSettings.IP_MODE, 0);
+}
+
+static QByteArray SurveyEntryBytes(char flag0, const QByteArray &ssid, const char signal[3], const char channel[3],
+                                   char wps)
+{
+    QByteArray e(49, '\0');
+    e[0] = flag0;
+    e.replace(1, ssid.size(), ssid);
+    e.replace(33, 6, Hex("0a0b0c0d0e0f"));
+    e.replace(39, 3, QByteArray(signal, 3));
+    e.replace(42, 3, QByteArray(channel, 3));
+    e[45] = 3;
+    e[46] = 4;
+    e[47] = 1;
+    e[48] = wps;
+    return e;
+}
+
+void TestFormUDP::surveyEntries_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("wps");
+    const QByteArray a = SurveyEntryBytes(1, QByteArray(32, 'A'), "85\0", "11 ", 1);
+    const QByteArray b = SurveyEntryBytes(0, "bee", " 85", "6\0\0", 0);
+    QTest::newRow("98 bytes") << a + b << 2 << 1;
+    QTest::newRow("97 bytes") << a + b.left(48) << 1 << 1;
+    QTest::newRow("empty") << QByteArray() << 0 << 0;
+}
+
+void TestFormUDP::surveyEntries()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(int, entries);
+    QFETCH(int, wps);
+    Start();
+    m_engine->SendSiteSurvey(7000);
+    Reply(OP_SITE_SURVEY, SurveyEntryBytes(0, "old", "1\0\0", "1\0\0", 1));
+    m_engine->SendSiteSurvey(7000);
+    Reply(OP_SITE_SURVEY, payload);
+    QCOMPARE(m_sink->Take(), (QList<Msg>{{UM_UDP_REPLY, 9, 0}, {UM_UDP_REPLY, 9, 0}}));
+    QList<SurveyEntry> list;
+    m_engine->GetSurveyList(list);
+    QCOMPARE(list.size(), entries);
+    QList<SurveyEntry> wpsList;
+    m_engine->GetWpsSurveyList(wpsList);
+    QCOMPARE(wpsList.size(), wps);
+    if (entries > 0) {
+        const SurveyEntry &e = list[0];
+        QVERIFY(e.Flag0);
+        QCOMPARE(e.Ssid, QByteArray(32, 'A'));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(e.Bssid), 6), Hex("0a0b0c0d0e0f"));
+        QCOMPARE(e.Signal, 85);
+        QCOMPARE(e.Channel, 11);
+        QCOMPARE(e.Encryption, 3);
+        QCOMPARE(e.Authentication, 4);
+        QCOMPARE(e.Flag47, 1);
+        QVERIFY(e.Wps);
+    }
+    if (entries > 1) {
+        QCOMPARE(list[1].Ssid, QByteArray("bee"));
+        QCOMPARE(list[1].Signal, 85);
+        QCOMPARE(list[1].Channel, 6);
+        QVERIFY(!list[1].Flag0 && !list[1].Wps);
+    }
+}
+
+void TestFormUDP::surveyNumbers_data()
+{
+    QTest::addColumn<QByteArray>("chars");
+    QTest::addColumn<int>("value");
+    QTest::newRow("8 5 NUL") << QByteArray("85\0", 3) << 85;
+    QTest::newRow("blank 8 5") << QByteArray(" 85") << 85;
+    QTest::newRow("three NUL") << QByteArray(3, '\0') << 0;
+    QTest::newRow("100") << QByteArray("100") << 100;
+    QTest::newRow("sign") << QByteArray("-7x") << -7;
+    QTest::newRow("no digits") << QByteArray("abc") << 0;
+}
+
+void TestFormUDP::surveyNumbers()
+{
+    QFETCH(QByteArray, chars);
+    QFETCH(int, value);
+    QCOMPARE(SurveyNumber(reinterpret_cast<const std::uint8_t *>(chars.constData()), 3), value);
+}
+
+void TestFormUDP::stationPin()
+{
+    Start();
+    m_engine->SendStationGetConfig(3000);
+    m_log->Mark();
+    Reply(OP_STATION_GET_CONFIG, TlvText(Tlv::WL_WPS_PIN, "12345670") + Tlv1(Tlv::RESULT, 1));
+    QCOMPARE(QByteArray(g_Var.DevicePinText), QByteArray("12345670"));
+    QVERIFY(m_log->Lines().contains("  AP Client PIN Code = 12345670"));
+    QVERIFY(m_log->Lines().contains("  TLV=0x91"));
+    m_engine->SendStationGetConfig(3000);
+    Reply(OP_STATION_GET_CONFIG, TlvText(Tlv::WL_WPS_PIN, "123456789012345") + Hex("6c09"));
+    QCOMPARE(QByteArray(g_Var.DevicePinText), QByteArray("12345678901"));
+    QCOMPARE(m_sink->Take(), (QList<Msg>{{UM_UDP_REPLY, 12, 1}, {UM_UDP_REPLY, 12, 1}}));
+}
+
+void TestFormUDP::eventsInAnyState()
+{
+    Start();
+    Login();
+    for (int state : {0, 6, 9}) {
+        m_engine->State = state;
+        Reply(OP_EVENT, Hex("960400000003"));
+        QCOMPARE(m_sink->Take(), (QList<Msg>{{UM_UDP_EVENT, 150, 3}}));
+        QCOMPARE(m_engine->State, state);
+    }
+    m_engine->SendWPSPBC(10000);
+    const int id = m_engine->TimerWait.timerId();
+    m_log->Mark();
+    Reply(OP_EVENT, Hex("9500 9604fffffffe 4401aa"));
+    QCOMPARE(m_log->Lines().mid(m_log->Lines().indexOf("TFormUDP::RecvEvent()")),
+             (QByteArrayList{"TFormUDP::RecvEvent()", "  TLVTYPE_OTHER_CONNECTTIMEOUT",
+                             "  TLVTYPE_OTHER_WPS_STATUS -2", "  TLV=0x44"}));
+    QVERIFY(!m_engine->LoggedIn);
+    QCOMPARE(m_engine->TimerWait.timerId(), id);
+    QCOMPARE(m_engine->State, 7);
+    QCOMPARE(m_sink->Take(), (QList<Msg>{{UM_UDP_EVENT, 150, -2}}));
+}
+
+void TestFormUDP::traceOfDatagram()
+{
+    Start();
+    m_engine->SendGetConfig(15000);
+    m_log->Mark();
+    Reply(OP_GET_CONFIG, Hex("7f11") + QByteArray(17, '\x01'));
+    const QByteArrayList lines = m_log->Lines();
+    QCOMPARE(lines.value(2), QByteArray("[Rx] 192.168.1.20:5432 size=37"));
+    QCOMPARE(lines.value(3), QByteArray("53 57 50 31 32 33 34 35 02 00 11 22 33 44 55 03 "));
+    QCOMPARE(lines.value(4), QByteArray("00 13 7F 11 01 01 01 01 01 01 01 01 01 01 01 01 "));
+    QCOMPARE(lines.value(5), QByteArray("01 01 01 01 01 "));
+    QCOMPARE(lines.value(6), QByteArray("TFormUDP::RecvGetConfig()"));
+}
+
+void TestFormUDP::networkTextIsNoFormat()
+{
+    Start();
+    m_engine->SendDiscover(4000, false);
+    Deliver(UnitDatagram(kUnitA, OP_DISCOVER, TlvText(Tlv::DEV_NAME, "%s%n%x%%"), QByteArray()));
+    QVERIFY(m_log->Lines().contains("  DevName=%s%n%x%%"));
+}
+
+QTEST_GUILESS_MAIN(TestFormUDP)
+#include "tst_uformudp.moc"
