@@ -9,6 +9,7 @@
 #include "launcher/uformautorun.h"
 #include "platform/umessages.h"
 #include "protocol/uformudp.h"
+#include "protocol/uformudpinstance.h"
 #include "platform/usingleinstance.h"
 
 #include <QApplication>
@@ -77,6 +78,7 @@ int main(int argc, char **argv)
         SetMainWindow(&autorun);
         TFormMain wizard;
         TFormUDP udp;
+        SetFormUDP(&udp);
         udp.SetUserMessageHook([](const QString &text) {
             QMessageBox::information(QApplication::activeWindow(), g_Var.MsgTitle, text);
         });

@@ -3,6 +3,7 @@
 #include "app/udebug.h"
 #include "app/uglobalvar.h"
 #include "app/uutility.h"
+#include "app/uwaitscale.h"
 #include "platform/umessages.h"
 #include "urc4encry.h"
 
@@ -378,6 +379,7 @@ void TFormUDP::GetWpsSurveyList(QList<SurveyEntry> &target) const
 
 void TFormUDP::ArmWait(int timeout)
 {
+    timeout = ScaledWait(timeout);
     if (timeout > 0) {
         // A running wait goes on unless its interval changes.
         if (!TimerWait.isActive() || TimerWait.interval() != timeout)
