@@ -133,7 +133,10 @@ private slots:
         TFormMain wizard;
         auto *page = new TRecordingPage;
         wizard.SetPage(TFormMain::pgDevList, page);
+        // The first pages pass themselves on (no licence configured) until
+        // the device list; let them, so the requests below start from there.
         QCoreApplication::sendPostedEvents(&wizard);
+        QCoreApplication::sendPostedEvents(&launcher);
         QVERIFY(wizard.SwitchPage(page, DIR_BACKWARD, 0));
         SendMessage(&launcher, UM_UDP_REPLY, 2, 1);
         SendMessage(&launcher, UM_UDP_TIMEOUT, 7, 0);
