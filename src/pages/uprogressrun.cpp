@@ -19,9 +19,14 @@ int TProgressRun::Run(QWidget *page, std::function<void()> onProcess)
     return result;
 }
 
+bool TProgressRun::IsOpen() const
+{
+    return m_window && m_window->isVisible();
+}
+
 void TProgressRun::End(int result)
 {
-    if (m_window)
+    if (IsOpen())
         m_window->done(result);
 }
 

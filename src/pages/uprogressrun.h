@@ -19,7 +19,9 @@ class TProgressRun
 public:
     // Runs the window over the page; the result of ShowCentered.
     int Run(QWidget *page, std::function<void()> onProcess);
-    bool IsOpen() const { return !m_window.isNull(); }
+    // The window exists and has not been ended yet (an ended window lives
+    // on until its modal loop unwinds).
+    bool IsOpen() const;
     // Ends the window with the result; nothing when it is gone.
     void End(int result);
 
