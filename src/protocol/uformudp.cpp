@@ -277,6 +277,8 @@ TFormUDP::TFormUDP(TAdapterReader readAdapters, TSocketFactory createSocket, QOb
                                                 adapter.Description);
         };
     m_userMessage = [](const QString &text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); };
+    // Precise, so that a wait that runs on keeps its original deadline.
+    TimerWait.setTimerType(Qt::PreciseTimer);
     connect(&TimerWait, &QTimer::timeout, this, &TFormUDP::TimerWaitTimer);
     MakeClientId();
 }

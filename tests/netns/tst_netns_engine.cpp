@@ -18,6 +18,9 @@ namespace {
 const QString kPc0Ip = QStringLiteral("10.77.0.10");
 const QString kPc1Ip = QStringLiteral("10.77.0.11");
 const QString kLanIp = QStringLiteral("10.77.0.1");
+// Long enough for every reply to arrive on a loaded machine: the timer and
+// the sockets share one event loop.
+constexpr int kDiscoverMs = 1500;
 
 int UdpSocket(const char *device, std::uint16_t port, bool reuse)
 {
@@ -148,6 +151,7 @@ private slots:
     void twoInterfacesOnOneNetwork();
     void peerFilterAfterLogin();
     void unbindableInterface();
+    void deviceBindingRefused();
 
 private:
     // The pc and lan namespaces, `interfaces` veth ports, the thread in pc.
@@ -225,7 +229,7 @@ void TestNetnsEngine::roundTrip()
     TFormUDP engine;
     QCOMPARE(engine.Interfaces().size(), std::size_t(0));
 
-    QVERIFY(engine.SendDiscover(300, true));
+    QVERIFY(engine.SendDiscover(kDiscoverMs, true));
     QCOMPARE(engine.Interfaces().size(), std::size_t(1));
     QCOMPARE(engine.Interfaces()[0]->LocalIP(), kPc0Ip);
     QCOMPARE(WaitMessage(), (QList<Msg>{{UM_UDP_TIMEOUT, 1, 0}}));
@@ -259,7 +263,7 @@ void TestNetnsEngine::twoInterfacesOnOneNetwork()
     m_lan->Units = {{kUnitA, "unit-a", "pw"}};
     m_lan->Reflect = true;
     TFormUDP engine;
-    QVERIFY(engine.SendDiscover(300, true));
+    QVERIFY(engine.SendDiscover(kDiscoverMs, true));
     QCOMPARE(engine.Interfaces().size(), std::size_t(2));
     QCOMPARE(WaitMessage(), (QList<Msg>{{UM_UDP_TIMEOUT, 1, 0}}));
 
@@ -284,7 +288,7 @@ void TestNetnsEngine::peerFilterAfterLogin()
     Build(1);
     m_lan->Units = {{kUnitA, "unit-a", "pw"}, {kUnitB, "unit-b", "pw"}};
     TFormUDP engine;
-    QVERIFY(engine.SendDiscover(300, true));
+    QVERIFY(engine.SendDiscover(kDiscoverMs, true));
     QCOMPARE(WaitMessage(), (QList<Msg>{{UM_UDP_TIMEOUT, 1, 0}}));
     QList<DeviceInfo> devices;
     engine.GetDeviceList(devices);
@@ -301,7 +305,7 @@ void TestNetnsEngine::peerFilterAfterLogin()
 
     // The next discovery hears every unit again.
     m_log->Mark();
-    QVERIFY(engine.SendDiscover(300, false));
+    QVERIFY(engine.SendDiscover(kDiscoverMs, false));
     QCOMPARE(WaitMessage(), (QList<Msg>{{UM_UDP_TIMEOUT, 1, 0}}));
     QCOMPARE(m_log->Lines().count("  already exist"), 2);
     QVERIFY(!m_log->Lines().contains("TFormUDP::ProcRecvData() FAIL destination address doesn't match"));
@@ -315,7 +319,7 @@ void TestNetnsEngine::unbindableInterface()
     const int blocker = UdpSocket("pc1", CLIENT_PORT, false);
     QVERIFY(blocker >= 0);
     TFormUDP engine;
-    QVERIFY(engine.SendDiscover(300, true));
+    QVERIFY(engine.SendDiscover(kDiscoverMs, true));
     QCOMPARE(engine.Interfaces().size(), std::size_t(1));
     QCOMPARE(engine.Interfaces()[0]->LocalIP(), kPc0Ip);
     QCOMPARE(WaitMessage(), (QList<Msg>{{UM_UDP_TIMEOUT, 1, 0}}));
@@ -324,6 +328,21 @@ void TestNetnsEngine::unbindableInterface()
     QCOMPARE(devices.size(), 1);
     QCOMPARE(m_lan->Requests.size(), 1);
     ::close(blocker);
+}
+
+void TestNetnsEngine::deviceBindingRefused()
+{
+    Build(1);
+    const std::uint8_t mac[6] = {0x02, 0, 0, 0, 0, 0x0A};
+    QObject receiver;
+    CUDPSocket socket(mac, kPc0Ip, QStringLiteral("255.255.255.0"), CLIENT_PORT, QStringLiteral("nosuchdev0"));
+    QVERIFY(socket.Open(&receiver, UM_SOCKET_READ));
+    QCOMPARE(socket.LocalIP(), kPc0Ip);
+    QCOMPARE(socket.LocalPort(), CLIENT_PORT);
+    QVERIFY(m_log->Lines().contains(
+        "CUDPSocket::Open() SO_BINDTODEVICE nosuchdev0 refused (No such device), binding 10.77.0.10"));
+    socket.Close();
+    QCOMPARE(socket.Socket(), -1);
 }
 
 QTEST_GUILESS_MAIN(TestNetnsEngine)
