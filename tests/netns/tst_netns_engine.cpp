@@ -152,6 +152,7 @@ private slots:
     void peerFilterAfterLogin();
     void unbindableInterface();
     void deviceBindingRefused();
+    void downInterfaceLeftOut();
 
 private:
     // The pc and lan namespaces, `interfaces` veth ports, the thread in pc.
@@ -198,10 +199,15 @@ void TestNetnsEngine::Build(int interfaces)
     QVERIFY2(m_lab->AddBridge(m_lanNs, QStringLiteral("br0"), kLanIp + QStringLiteral("/24")),
              qPrintable(m_lab->LastError()));
     const QStringList ips = {kPc0Ip, kPc1Ip};
-    for (int i = 0; i < interfaces; ++i)
-        QVERIFY2(m_lab->AddPort(m_pc, QStringLiteral("pc%1").arg(i), ips[i] + QStringLiteral("/24"), m_lanNs,
+    for (int i = 0; i < interfaces; ++i) {
+        const QString name = QStringLiteral("pc%1").arg(i);
+        QVERIFY2(m_lab->AddPort(m_pc, name, ips[i] + QStringLiteral("/24"), m_lanNs,
                                 QStringLiteral("lan%1").arg(i), QStringLiteral("br0")),
                  qPrintable(m_lab->LastError()));
+        QVERIFY2(m_lab->IpIn(m_pc, {QStringLiteral("link"), QStringLiteral("set"), name, QStringLiteral("address"),
+                                    QStringLiteral("02:77:00:00:00:1%1").arg(i)}),
+                 qPrintable(m_lab->LastError()));
+    }
     QVERIFY(m_lan->Open(*m_lab, m_lanNs));
     QVERIFY(m_lab->Enter(m_pc));
 }
@@ -270,7 +276,9 @@ void TestNetnsEngine::twoInterfacesOnOneNetwork()
     QCOMPARE(m_lan->Requests.size(), 2);
     const QByteArray a = m_lan->Requests[0];
     const QByteArray b = m_lan->Requests[1];
-    QVERIFY(a.mid(9, 6) != b.mid(9, 6));
+    // Each copy carries the MAC of the interface it left through.
+    QCOMPARE(QList<QByteArray>({a.mid(9, 6).toHex(), b.mid(9, 6).toHex()}),
+             QList<QByteArray>({"027700000010", "027700000011"}));
     QCOMPARE(a.left(9), b.left(9));
     QCOMPARE(a.mid(15), b.mid(15));
 
@@ -343,6 +351,19 @@ void TestNetnsEngine::deviceBindingRefused()
         "CUDPSocket::Open() SO_BINDTODEVICE nosuchdev0 refused (No such device), binding 10.77.0.10"));
     socket.Close();
     QCOMPARE(socket.Socket(), -1);
+}
+
+void TestNetnsEngine::downInterfaceLeftOut()
+{
+    Build(2);
+    QVERIFY(m_lab->IpIn(m_pc, {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("pc1"),
+                               QStringLiteral("down")}));
+    TFormUDP engine;
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(engine.ClientId), 6).toHex(), QByteArray("027700000010"));
+    QVERIFY(engine.SendDiscover(0, true));
+    QCOMPARE(engine.Interfaces().size(), std::size_t(1)); // neither loopback nor pc1
+    QCOMPARE(engine.Interfaces()[0]->LocalIP(), kPc0Ip);
+    QCOMPARE(engine.Interfaces()[0]->Netmask(), QStringLiteral("255.255.255.0"));
 }
 
 QTEST_GUILESS_MAIN(TestNetnsEngine)
