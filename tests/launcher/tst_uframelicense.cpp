@@ -248,7 +248,8 @@ private slots:
 
     void buttonsAndTexts()
     {
-        Configure("[TFrameLicense]\nChkAccept=I agree\nBtnNext=Onward\n");
+        Configure("[TFrameLicense]\nChkAccept=I agree\nBtnNext=Onward\n[FormMain]\nGBoxLicense=Not here\n"
+                  "[FormMain_FrameLicense1_CtrlPos]\nBtnExit=30,288,85,21\n");
         Wizard w;
         TFrameLicense *page = w.form.FrameLicense1;
         QCOMPARE(page->ChkAccept->text(), QStringLiteral("I agree"));
@@ -260,6 +261,7 @@ private slots:
             QVERIFY(!b->Face().isNull());
         }
         QCOMPARE(page->BtnBack->x(), 389);
+        QCOMPARE(page->BtnExit->x(), 30);
         w.form.hide();
     }
 };
