@@ -6,6 +6,7 @@
 #include "../support/logcapture.h"
 
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +91,10 @@ private slots:
     void lateReplyIgnored();
     void malformed_data();
     void malformed();
+    void otherFaults_data();
+    void otherFaults();
+    void applyAddress();
+    void twoPcInterfaces();
 
 private:
     UnitProcess *StartUnit(const QStringList &args);
@@ -133,6 +138,8 @@ void TestSwpUnitE2E::init()
 
 void TestSwpUnitE2E::cleanup()
 {
+    // The second pc interface is down unless a test raises it.
+    QProcess::execute(QStringLiteral("ip"), {"link", "set", "eth1", "down"});
     m_engine.reset();
     m_units.clear();
     m_sink.reset();
@@ -513,6 +520,86 @@ void TestSwpUnitE2E::malformed()
     else
         QVERIFY(Expect(UM_UDP_TIMEOUT, REQ_GET_CONFIG, 0));
     QVERIFY2(m_log->Lines().contains(logLine), m_log->Lines().join('\n').constData());
+}
+
+void TestSwpUnitE2E::otherFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QList<Msg>>("messages");
+    QTest::addColumn<QByteArray>("logLine");
+    QTest::addColumn<bool>("loggedIn");
+    const Msg reply{UM_UDP_REPLY, REQ_GET_CONFIG, 1};
+    QTest::newRow("answer twice") << "twice" << QList<Msg>{reply} << QByteArray("  ignore data") << true;
+    QTest::newRow("stray WPS status") << "stray-event:3"
+                                      << QList<Msg>{{UM_UDP_EVENT, EVENT_WPS_STATUS, 3}, reply}
+                                      << QByteArray("  TLVTYPE_OTHER_WPS_STATUS 3") << true;
+    QTest::newRow("stray session end") << "stray-event:end" << QList<Msg>{reply}
+                                       << QByteArray("  TLVTYPE_OTHER_CONNECTTIMEOUT") << false;
+    QTest::newRow("drop all") << "drop-all" << QList<Msg>{{UM_UDP_TIMEOUT, REQ_GET_CONFIG, 0}}
+                              << QByteArray("TFormUDP::TimerWaitTimer() 6") << true;
+    QTest::newRow("delay within the wait") << "delay:300" << QList<Msg>{reply} << QByteArray("  DEVICE_MODE=0x01")
+                                           << true;
+}
+
+void TestSwpUnitE2E::otherFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QList<Msg>, messages);
+    QFETCH(QByteArray, logLine);
+    QFETCH(bool, loggedIn);
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--fault", fault + "@get-config"});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    m_log->Mark();
+    QVERIFY(m_engine->SendGetConfig(1000));
+    QList<Msg> got;
+    for (Msg m = Next(1500); m.Msg != 0; m = Next(1500))
+        got.append(m);
+    QCOMPARE(got, messages);
+    QVERIFY2(m_log->Lines().contains(logLine), m_log->Lines().join('\n').constData());
+    QCOMPARE(m_engine->LoggedIn, loggedIn);
+}
+
+void TestSwpUnitE2E::applyAddress()
+{
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--apply-delay", "200", "--apply-address"});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    g_Var.NewIPSettings = {0, Ip("192.168.0.77"), Ip("255.255.255.0"), Ip("192.168.0.1"), 0, 0};
+    QVERIFY(m_engine->SendIPSetting(32000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_IP_SETTING, 1));
+    // The unit now answers from its new address, in the pc's own subnet.
+    const QList<DeviceInfo> devices = Discover();
+    QCOMPARE(devices.size(), 1);
+    QCOMPARE(devices[0].DeviceIP, Ip("192.168.0.77"));
+    // Back to the bench's layout for the tests that follow.
+    QCOMPARE(QProcess::execute(QStringLiteral("ip"),
+                               {"netns", "exec", qEnvironmentVariable("SWP_NS_LAN"), "sh", "-c",
+                                "ip addr flush dev unit1 && ip addr add 192.168.1.254/24 dev unit1 && "
+                                "ip route replace 192.168.0.0/24 dev unit1 metric 10 && { ip route del default 2>/dev/null; true; }"}),
+             0);
+}
+
+void TestSwpUnitE2E::twoPcInterfaces()
+{
+    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "eth1", "up"}), 0);
+    UnitProcess *unit = StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A"});
+    // Every request leaves through both interfaces; the unit answers each copy.
+    QVERIFY(QTest::qWaitFor([] {
+        const QNetworkInterface eth1 = QNetworkInterface::interfaceFromName(QStringLiteral("eth1"));
+        return eth1.flags().testFlag(QNetworkInterface::IsRunning);
+    }, 3000));
+    const QList<DeviceInfo> devices = Discover();
+    QCOMPARE(m_engine->Interfaces().size(), std::size_t(2));
+    QCOMPARE(devices.size(), 1);
+    QCOMPARE(unit->Output().count(QLatin1String("-> 255.255.255.255:5433 on unit1: OP_DISCOVER")), 2);
+    g_Var.SelectedDevice = devices[0];
+    m_log->Mark();
+    QVERIFY(m_engine->SendLogin(5000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_LOGIN, 1));
+    QVERIFY(QTest::qWaitFor([this] { return m_log->Lines().contains("  ignore data"); }, 2000));
+    QCOMPARE(unit->Output().count(QLatin1String("session opened for")), 2);
+    QVERIFY(m_engine->SendGetConfig(15000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
+    QCOMPARE(Next(500), (Msg{0, 0, 0}));
 }
 
 QTEST_GUILESS_MAIN(TestSwpUnitE2E)
