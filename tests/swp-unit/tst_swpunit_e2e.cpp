@@ -82,6 +82,7 @@ private slots:
     void survey();
     void wpsEvents_data();
     void wpsEvents();
+    void wpsJoinsAsBridge();
     void sessionEndEvent();
     void replyPort();
     void replyAddressing_data();
@@ -91,6 +92,7 @@ private slots:
     void lateReplyIgnored();
     void malformed_data();
     void malformed();
+    void refusedSetting();
     void otherFaults_data();
     void otherFaults();
     void applyAddress();
@@ -393,6 +395,24 @@ void TestSwpUnitE2E::wpsEvents()
     QCOMPARE(got, statuses);
 }
 
+void TestSwpUnitE2E::wpsJoinsAsBridge()
+{
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--mode", "bridge"});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    g_Var.DeviceMode = DEVICE_WBRIDGE;
+    SetField(g_Var.Profile.WL_SSID, "Neighbour"); // the network to join, by its own PIN
+    QVERIFY(m_engine->SendWPSPIN(10000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_WPS_PIN, 1));
+    Msg last{};
+    for (Msg m = Next(1500); m.Msg != 0; m = Next(1500))
+        last = m;
+    QCOMPARE(last, (Msg{UM_UDP_EVENT, EVENT_WPS_STATUS, 34}));
+    QVERIFY(m_engine->SendGetConfig(15000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
+    QCOMPARE(FieldText(g_Var.CurWlConfig.WL_SSID), QByteArray("Neighbour"));
+    QCOMPARE(g_Var.CurWlConfig.WL_SECURITY_MODE, 2); // as the survey shows it
+}
+
 void TestSwpUnitE2E::sessionEndEvent()
 {
     StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--idle-timeout", "600"});
@@ -520,6 +540,18 @@ void TestSwpUnitE2E::malformed()
     else
         QVERIFY(Expect(UM_UDP_TIMEOUT, REQ_GET_CONFIG, 0));
     QVERIFY2(m_log->Lines().contains(logLine), m_log->Lines().join('\n').constData());
+}
+
+void TestSwpUnitE2E::refusedSetting()
+{
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--fault", "refuse@set-config"});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    g_Var.NewIPSettings = {0, Ip("192.168.1.50"), Ip("255.255.255.0"), Ip("192.168.1.1"), 0, 0};
+    QVERIFY(m_engine->SendIPSetting(32000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_IP_SETTING, 0));
+    QVERIFY(m_engine->SendGetConfig(15000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
+    QCOMPARE(g_Var.CurIPSettings.IP_MODE, 1); // nothing was applied
 }
 
 void TestSwpUnitE2E::otherFaults_data()
