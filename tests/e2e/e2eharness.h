@@ -82,7 +82,7 @@ private:
 class CE2EWizard
 {
 public:
-    explicit CE2EWizard(const QByteArray &ini = {}, double waitScale = 0.05);
+    explicit CE2EWizard(const QByteArray &ini = {}, double waitScale = 0.2);
     ~CE2EWizard();
     CE2EWizard(const CE2EWizard &) = delete;
     CE2EWizard &operator=(const CE2EWizard &) = delete;

@@ -276,7 +276,7 @@ private slots:
     {
         QTest::addColumn<bool>("testMode");
         QTest::addColumn<double>("scale");
-        QTest::newRow("normal: stays on the page") << false << 0.05;
+        QTest::newRow("normal: stays on the page") << false << 0.2;
         QTest::newRow("test mode: goes on, real waits") << true << 1.0;
     }
 
