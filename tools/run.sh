@@ -33,7 +33,12 @@ fi
 
 name="swpb$$"
 unit_pid=""
+child=""
 cleanup() {
+    if [ -n "$child" ]; then
+        kill -TERM "-$child" 2>/dev/null || true
+        wait "$child" 2>/dev/null || true
+    fi
     if [ -n "$unit_pid" ]; then
         kill "$unit_pid" 2>/dev/null || true
         wait "$unit_pid" 2>/dev/null || true
@@ -45,6 +50,17 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
+
+# Runs the program (and whatever runs it) as a process group of its own and
+# waits for it; a signal to this script ends the whole group at once.
+run_child() {
+    setsid -w "$@" &
+    child=$!
+    rc=0
+    wait "$child" || rc=$?
+    child=""
+    return $rc
+}
 
 # The program, in the namespace of the pc when there is a unit.
 prefix=""
@@ -97,7 +113,7 @@ fi
 # folder, as on the installation media: run from the product folder.
 cd "$folder"
 if [ -n "$DISPLAY" ] || [ -n "$WAYLAND_DISPLAY" ]; then
-    $prefix ./swp-wizard
+    run_child $prefix ./swp-wizard
     exit 0
 fi
 
@@ -105,7 +121,7 @@ for tool in Xvfb xvfb-run xdotool; do
     command -v "$tool" >/dev/null || { echo "make run: $tool is missing (make deps installs it)" >&2; exit 1; }
 done
 rm -f "$out"/*.png
-$prefix xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+run_child $prefix xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
     sh "$here/run-headless.sh" "$folder" "$out" "$mode" "$bin/swp-shots"
 echo "Screenshots of the program under a virtual display:"
 ls -1 "$out"/*.png
