@@ -148,6 +148,11 @@ void TestSwpUnitE2E::cleanup()
     // The second pc interface is down unless a test raises it.
     QProcess::execute(QStringLiteral("ip"), {"link", "set", "eth1", "down"});
     m_engine.reset();
+    if (QTest::currentTestFailed())
+        for (const auto &u : m_units) {
+            u->Stop();
+            qInfo("swp-unit printed:\n%s", qPrintable(u->Output()));
+        }
     m_units.clear();
     m_sink.reset();
     m_log.reset();
