@@ -74,11 +74,16 @@ reap_stale() {
 
 # /proc/sys/net shows the namespace of the process that opens it. With
 # accept_local, a request that leaves one pc interface and comes back on the
-# other reaches the program, as on the usual platform of the wizard.
+# other reaches the program, as on the usual platform of the wizard. With
+# arp_ignore and arp_announce, only the interface that holds an address
+# answers ARP for it (several interfaces of one namespace share a segment), so
+# a unicast reaches the socket of that interface.
 sysctls() {
     ip netns exec "$1" sh -c '
         for c in all default; do
             echo 0 > /proc/sys/net/ipv4/conf/$c/rp_filter
+            echo 1 > /proc/sys/net/ipv4/conf/$c/arp_ignore
+            echo 2 > /proc/sys/net/ipv4/conf/$c/arp_announce
             echo 1 > /proc/sys/net/ipv4/conf/$c/accept_local
             echo 1 > /proc/sys/net/ipv6/conf/$c/disable_ipv6 2>/dev/null
         done

@@ -8,6 +8,8 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QUdpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +29,8 @@ std::uint32_t Ip(const char *text)
 class UnitProcess
 {
 public:
+    bool Running() const { return m_process.state() == QProcess::Running; }
+
     bool Start(const QStringList &args)
     {
         const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/swp-unit");
@@ -95,6 +99,7 @@ private slots:
     void refusedSetting();
     void otherFaults_data();
     void otherFaults();
+    void survivesGarbage();
     void applyAddress();
     void twoPcInterfaces();
 
@@ -143,6 +148,11 @@ void TestSwpUnitE2E::cleanup()
     // The second pc interface is down unless a test raises it.
     QProcess::execute(QStringLiteral("ip"), {"link", "set", "eth1", "down"});
     m_engine.reset();
+    if (QTest::currentTestFailed())
+        for (const auto &u : m_units) {
+            u->Stop();
+            qInfo("swp-unit printed:\n%s", qPrintable(u->Output()));
+        }
     m_units.clear();
     m_sink.reset();
     m_log.reset();
@@ -589,6 +599,71 @@ void TestSwpUnitE2E::otherFaults()
     QCOMPARE(got, messages);
     QVERIFY2(m_log->Lines().contains(logLine), m_log->Lines().join('\n').constData());
     QCOMPARE(m_engine->LoggedIn, loggedIn);
+}
+
+void TestSwpUnitE2E::survivesGarbage()
+{
+    UnitProcess *unit = StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--apply-delay", "0"});
+    QUdpSocket sock;
+    const QHostAddress to(QStringLiteral("192.168.1.254"));
+    const std::uint8_t client[6] = {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0x01};
+    auto send = [&](std::uint8_t opcode, QByteArray payload, bool encipher) {
+        QByteArray d(static_cast<qsizetype>(HEADER_SIZE), '\0');
+        BuildHeader(reinterpret_cast<std::uint8_t *>(d.data()), client, opcode,
+                    static_cast<std::uint16_t>(payload.size()));
+        if (encipher)
+            rc4_crypt(reinterpret_cast<const std::uint8_t *>("kolma"), 5,
+                      reinterpret_cast<std::uint8_t *>(payload.data()), static_cast<int>(payload.size()));
+        sock.writeDatagram(d + payload, to, UNIT_PORT);
+    };
+    // A session first, so that every handler sees the noise.
+    QByteArray login(128, '\0');
+    CTlvWriter w(reinterpret_cast<std::uint8_t *>(login.data()), static_cast<std::size_t>(login.size()));
+    w.AddBytes(Tlv::DEV_MAC, kMacA, 6);
+    w.AddBytes(Tlv::AUTH_PHRASE, AUTH_PHRASE_TEXT, AUTH_PHRASE_LENGTH);
+    send(OP_LOGIN, login.left(static_cast<qsizetype>(w.Length())), true);
+    QVERIFY(QTest::qWaitFor([unit] { return unit->Output().contains(QLatin1String("session opened")); }, 3000));
+
+    QRandomGenerator random(4711);
+    // Everything but a logout, which would end the session the noise needs.
+    const std::uint8_t opcodes[] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const std::uint8_t sessionOpcodes[] = {3, 4, 7, 8, 9};
+    auto bytes = [&](int n) {
+        QByteArray b(n, '\0');
+        for (char &c : b)
+            c = static_cast<char>(random.bounded(256));
+        return b;
+    };
+    for (int i = 0; i < 600; ++i) {
+        switch (i % 3) {
+        case 0: // anything at all
+            sock.writeDatagram(bytes(random.bounded(0, 80)), to, UNIT_PORT);
+            break;
+        case 1: // a sound header over noise, every opcode
+            send(opcodes[random.bounded(int(std::size(opcodes)))], bytes(random.bounded(0, 300)), false);
+            break;
+        default: // TLVs with random types and lengths, enciphered as the unit expects
+            QByteArray tlvs;
+            for (int t = random.bounded(0, 8); t > 0; --t) {
+                const int len = random.bounded(0, 40);
+                tlvs += char(random.bounded(256));
+                tlvs += char(random.bounded(2) ? len : random.bounded(256));
+                tlvs += bytes(len);
+            }
+            send(sessionOpcodes[random.bounded(int(std::size(sessionOpcodes)))], tlvs, true);
+            break;
+        }
+        if (i % 50 == 0)
+            QTest::qWait(20); // let the unit keep up; a full socket queue would only drop datagrams
+    }
+    QTest::qWait(500);
+    QVERIFY(unit->Running());
+    // The noise reached the handlers inside the session.
+    QVERIFY(unit->Output().count(QLatin1String("setting refused")) > 20);
+    // Still a working unit (its settings may have changed: noise can be a valid setting).
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    QVERIFY(m_engine->SendGetConfig(15000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
 }
 
 void TestSwpUnitE2E::applyAddress()
