@@ -61,8 +61,10 @@ bool IntOption(const QCommandLineParser &p, const QString &name, int min, int ma
     return true;
 }
 
-// True when this process runs in a network namespace made for it: one that
-// `ip netns` names, or at least not the one of process 1.
+// True when this process runs in a network namespace that `ip netns` names.
+// Nothing weaker counts: an unnamed namespace cannot be told apart from the
+// machine's own network from inside a container, and a unit that answers on
+// a real LAN is a hazard.
 bool InOwnNetworkNamespace()
 {
     struct stat self = {};
@@ -75,8 +77,7 @@ bool InOwnNetworkNamespace()
             && ns.st_dev == self.st_dev)
             return true;
     }
-    struct stat init = {};
-    return ::stat("/proc/1/ns/net", &init) == 0 && init.st_ino != self.st_ino;
+    return false;
 }
 
 } // namespace
