@@ -52,19 +52,17 @@ screenshots: build
 bench: build
 	$(BUILD)/bin/bench_recv
 
-# The receive path under libFuzzer for FUZZ_SECONDS, seeded with valid replies;
-# findings land in $(FUZZ_BUILD)/ as crash-* files.
+# Every parser under libFuzzer (tests/fuzz/), each for FUZZ_SECONDS, seeded
+# with valid inputs; findings land in $(FUZZ_BUILD)/findings/.
+FUZZERS ?= fuzz_recv fuzz_unit fuzz_ini fuzz_rtf fuzz_intlist
 fuzz: deps
 	@./tools/install-deps.sh $(FUZZ_PACKAGES)
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWP_FUZZ=ON \
 		-DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
 		$(CMAKE_FLAGS)
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_recv
-	rm -rf $(FUZZ_BUILD)/seeds && mkdir -p $(FUZZ_BUILD)/corpus
-	SWP_FUZZ_SEEDS=$(FUZZ_BUILD)/seeds $(FUZZ_BUILD)/bin/fuzz_recv
-	cd $(FUZZ_BUILD) && ./bin/fuzz_recv -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
-		-rss_limit_mb=2048 -print_final_stats=1 corpus seeds
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS)
+	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZERS)
 
 # Contact sheet of every built-in picture (tools/artgen draws them).
 contact-sheet: build
