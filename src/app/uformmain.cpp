@@ -1,8 +1,8 @@
 #include "uformmain.h"
 
+#include "app/udebug.h"
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
-#include "app/udebug.h"
 #include "app/uformres.h"
 #include "app/uformresinstance.h"
 #include "app/uwindowdrag.h"
@@ -107,7 +107,8 @@ void TFormMain::PlacePage(TPage which, TFrameBase *page)
 {
     m_pages[which] = page;
     page->setParent(this);
-    // A page does its own texts; its layout keys are "FormMain_<name>_...".
+    // A page does its own texts; the window's layout section reaches into
+    // it as "FormMain_<page name>".
     MarkEmbeddedPage(page);
     page->setGeometry(0, 105, 600, which == pgPassword ? 323 : 324);
 }

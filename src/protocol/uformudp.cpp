@@ -82,13 +82,6 @@ void Post(unsigned msg, WPARAM wParam, LPARAM lParam)
     PostMessage(MainWindow(), msg, wParam, lParam);
 }
 
-void Cipher(std::uint8_t *payload, std::size_t length)
-{
-    const QByteArray key = g_Var.Password.toUtf8();
-    rc4_crypt(reinterpret_cast<const std::uint8_t *>(key.constData()), static_cast<int>(key.size()), payload,
-              static_cast<int>(length));
-}
-
 // How a get-config reply's fields reach the records.
 enum class ConfigKind { DeviceMode, IpMode, IpAddress, Ssid, ChannelList, WlByte, WlInt, TraceOnly, DevicePin };
 
@@ -278,6 +271,8 @@ TFormUDP::TFormUDP(TAdapterReader readAdapters, TSocketFactory createSocket, QOb
                                                 adapter.Description);
         };
     m_userMessage = [](const QString &text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); };
+    // Precise, so that a wait that runs on keeps its original deadline.
+    TimerWait.setTimerType(Qt::PreciseTimer);
     connect(&TimerWait, &QTimer::timeout, this, &TFormUDP::TimerWaitTimer);
     MakeClientId();
 }
@@ -393,6 +388,17 @@ void TFormUDP::AcceptReply()
 {
     TimerWait.stop();
     State = REQ_NONE;
+}
+
+void TFormUDP::Cipher(std::uint8_t *payload, std::size_t length)
+{
+    // The password is the key; its UTF-8 bytes are kept until it changes.
+    if (g_Var.Password != m_keyPassword) {
+        m_keyPassword = g_Var.Password;
+        m_key = m_keyPassword.toUtf8();
+    }
+    rc4_crypt(reinterpret_cast<const std::uint8_t *>(m_key.constData()), static_cast<int>(m_key.size()), payload,
+              static_cast<int>(length));
 }
 
 void TFormUDP::TimerWaitTimer()

@@ -11,6 +11,7 @@
 #include "../guitest.h"
 
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 
 namespace {
@@ -94,6 +95,7 @@ private slots:
         TFormAutorun launcher;
         QVERIFY(launcher.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(launcher.size(), QSize(600, 450));
+        QCOMPARE(launcher.geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
         QCOMPARE(launcher.windowTitle(), g_Var.AppTitle);
         QCOMPARE(launcher.BtnSetupWizard->geometry(), QRect(356, 94, 197, 32));
         QCOMPARE(launcher.BtnExit->geometry(), QRect(356, 284, 197, 31));

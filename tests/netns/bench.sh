@@ -72,16 +72,17 @@ reap_stale() {
     done
 }
 
+# /proc/sys/net shows the namespace of the process that opens it. With
+# accept_local, a request that leaves one pc interface and comes back on the
+# other reaches the program, as on the usual platform of the wizard.
 sysctls() {
-    local ns=$1
-    q ip netns exec "$ns" sysctl -w net.ipv4.conf.all.rp_filter=0
-    q ip netns exec "$ns" sysctl -w net.ipv4.conf.default.rp_filter=0
-    # A request that leaves one pc interface and comes back on the other must
-    # reach the program, as it does on the unit's usual platform.
-    q ip netns exec "$ns" sysctl -w net.ipv4.conf.all.accept_local=1
-    q ip netns exec "$ns" sysctl -w net.ipv4.conf.default.accept_local=1
-    q ip netns exec "$ns" sysctl -w net.ipv6.conf.all.disable_ipv6=1
-    q ip netns exec "$ns" sysctl -w net.ipv6.conf.default.disable_ipv6=1
+    ip netns exec "$1" sh -c '
+        for c in all default; do
+            echo 0 > /proc/sys/net/ipv4/conf/$c/rp_filter
+            echo 1 > /proc/sys/net/ipv4/conf/$c/accept_local
+            echo 1 > /proc/sys/net/ipv6/conf/$c/disable_ipv6 2>/dev/null
+        done
+        exit 0'
 }
 
 up() {

@@ -127,9 +127,9 @@ QList<WpsStep> WpsScriptByName(const QString &name)
     if (name == QLatin1String("fail"))
         return {{3, 500}, {4, 300}, {5, 100}, {6, 100}, {30, 400}, {2, 300}};
     if (name == QLatin1String("timeout"))
-        return {{3, 500}, {35, 1000}, {35, 2000}, {35, 2000}};
+        return {{3, 500}, {35, 1000}, {35, 1000}, {35, 1000}};
     if (name == QLatin1String("idle"))
-        return {{3, 500}, {1, 1500}};
+        return {{3, 500}, {1, 1000}};
     return {};
 }
 
