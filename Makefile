@@ -14,7 +14,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-asan fuzz bench clean run screenshots contact-sheet
+.PHONY: all deps build test test-asan fuzz bench memcheck clean run screenshots contact-sheet
 
 all: build
 
@@ -50,9 +50,26 @@ SHOTS ?= $(BUILD)/screenshots
 screenshots: build
 	@./tools/screenshots.sh $(BUILD) $(SHOTS)
 
-# Receive-path figures (datagrams per second), optimised build.
+# Figures, never pass/fail (docs/performance.md): receive path, survey list,
+# start-up and idle beside a minimal Qt window (in a network namespace of its
+# own), flood at the wizard's port (namespace bench, needs root).
 bench: build
 	$(BUILD)/bin/bench_recv
+	$(BUILD)/bin/bench_survey
+	./tools/run-isolated.sh $(BUILD)/bin/bench_startup $(BUILD)/bin/bench_wizard $(BUILD)/bin/bench_minimal dist
+	bash tests/netns/bench.sh run $(BUILD)/bin/bench_flood
+
+# One walk of the wizard (device list, login, setup method, IP configuration
+# and apply, against swp-unit in the namespace bench, with the program's real
+# waits) under valgrind memcheck: fails on any invalid access or definite leak.
+MEMCHECK_PACKAGES := valgrind
+memcheck: build
+	@./tools/install-deps.sh $(MEMCHECK_PACKAGES)
+	SWP_E2E_WAIT_SCALE=1 QT_QPA_PLATFORM=offscreen bash tests/netns/bench.sh run \
+		valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite \
+		--show-leak-kinds=definite --error-exitcode=1 --num-callers=30 \
+		--suppressions=tests/e2e/memcheck.supp \
+		$(BUILD)/bin/tst_e2e_devpages searchListsTwoUnits staticAddress
 
 # Every parser under libFuzzer (tests/fuzz/), each for FUZZ_SECONDS, seeded
 # with valid inputs; findings land in $(FUZZ_BUILD)/findings/.

@@ -17,8 +17,8 @@ for name in "$@"; do
     cp "$here/regress/$name"/* "$seeds"/ 2>/dev/null
     case $name in
         fuzz_recv|fuzz_unit) SWP_FUZZ_SEEDS="$seeds" "$build/bin/$name" ;;
-        fuzz_ini) cp "$top/dist/swp-wizard.ini" "$seeds"/ ;;
-        fuzz_rtf) cp "$top/dist/License.rtf" "$seeds"/ ;;
+        fuzz_ini) cp "$top/dist/swp-wizard.ini" "$top/tests/corpus/ini"/* "$seeds"/ ;;
+        fuzz_rtf) cp "$top/dist/License.rtf" "$top/tests/corpus/licence"/* "$seeds"/ ;;
         fuzz_intlist) printf '\00410,20,30' >"$seeds/list"; printf '\010"10",$1F -5 x 0x7fffffff' >"$seeds/mixed" ;;
     esac
     echo "== $name for $seconds s"
