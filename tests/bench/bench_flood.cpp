@@ -4,7 +4,8 @@
 // per second at the wizard's port for 10 s. Printed: datagrams sent, the
 // searches that still listed the unit, and the longest stall of the event
 // loop (a 5 ms timer's largest lateness).
-//   bench_flood                 the wizard side
+//   bench_flood [RATE]          the wizard side (RATE 0: the same without
+//                               the flood, for comparison)
 //   bench_flood --send ADDR PORT RATE SECONDS   the flooder
 
 #include "../e2e/e2eharness.h"
@@ -119,16 +120,28 @@ int main(int argc, char **argv)
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(5);
+    // On a shared machine a late tick can be the scheduler's doing; the CPU
+    // time the loop's thread spent between two ticks is the loop's own.
+    const auto threadCpuNs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<qint64>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+    };
+    qint64 lastCpu = threadCpuNs(), worstBusyNs = 0;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         worstNs = std::max(worstNs, tick.nsecsElapsed() - 5000000);
         tick.restart();
+        const qint64 cpu = threadCpuNs();
+        worstBusyNs = std::max(worstBusyNs, cpu - lastCpu);
+        lastCpu = cpu;
     });
 
+    const int rate = argc > 1 ? atoi(argv[1]) : 20000;
     QProcess flooder;
     flooder.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
                                          qEnvironmentVariable("SWP_NS_LAN"), QCoreApplication::applicationFilePath(),
                                          QStringLiteral("--send"), QStringLiteral("192.168.0.10"),
-                                         QString::number(CLIENT_PORT), QStringLiteral("20000"), QStringLiteral("10")});
+                                         QString::number(CLIENT_PORT), QString::number(rate), QStringLiteral("10")});
     if (!flooder.waitForStarted(5000)) {
         std::fprintf(stderr, "flood: the flooder did not start\n");
         return 1;
@@ -136,10 +149,17 @@ int main(int argc, char **argv)
     tick.restart();
     probe.start();
     int searches = 0, listed = 0;
+    qint64 worstClickNs = 0;
     QElapsedTimer flood;
     flood.start();
     while (flood.elapsed() < 9500 && flooder.state() == QProcess::Running) {
+        QElapsedTimer click;
+        click.start();
         QTest::mouseClick(page->BtnRefresh, Qt::LeftButton);
+        worstClickNs = std::max(worstClickNs, click.nsecsElapsed());
+        // The click's own time is reported on its own line.
+        worstNs = std::max(worstNs, tick.nsecsElapsed() - 5000000 - click.nsecsElapsed());
+        tick.restart();
         E2E::WaitFor([&] { return !page->BtnRefresh->isEnabled(); }, 1000);
         E2E::WaitFor(searchDone, 15000);
         ++searches;
@@ -149,10 +169,12 @@ int main(int argc, char **argv)
     flooder.waitForFinished(20000);
     probe.stop();
     const QByteArray report = flooder.readAllStandardOutput().trimmed();
-    std::printf("flood, 20 000 junk datagrams/s at the wizard's port for 10 s (namespace bench)\n");
+    std::printf("flood, %d junk datagrams/s at the wizard's port for 10 s (namespace bench)\n", rate);
     std::printf("  %-44s %s\n", "flooder", report.constData());
     std::printf("  %-44s %d of %d\n", "searches that listed the unit", listed, searches);
-    std::printf("  %-44s %8.1f ms    (target < 100 ms)\n", "longest event-loop stall",
+    std::printf("  %-44s %8.1f ms    (target < 100 ms)\n", "longest event-loop stall (wall clock)",
                 static_cast<double>(worstNs) / 1e6);
+    std::printf("  %-44s %8.1f ms\n", "most CPU time of the loop's thread, one tick", static_cast<double>(worstBusyNs) / 1e6);
+    std::printf("  %-44s %8.1f ms\n", "longest Refresh click (starts a search)", static_cast<double>(worstClickNs) / 1e6);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -123,7 +124,7 @@ int main(int argc, char **argv)
     QFile::copy(QString::fromLocal8Bit(argv[1]), wizardPath);
     QFile::setPermissions(wizardPath, QFile::permissions(wizardPath) | QFile::ExeOwner);
     const Program wizard{wizardPath, folder.path()};
-    const Program minimal{QString::fromLocal8Bit(argv[2]), folder.path()};
+    const Program minimal{QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath(), folder.path()};
 
     std::vector<double> ms[2], mb[2];
     for (int r = 0; r < rounds; ++r) {
