@@ -11,6 +11,7 @@
 #include "launcher/uframetutorial2.h"
 #include "launcher/uframewelcome.h"
 #include "pages/uframebase.h"
+#include "wireless/uwirelesspages.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -70,6 +71,7 @@ TFormMain::TFormMain(QWidget *parent)
         page->hide();
     }
     m_current = nullptr;
+    HostWirelessPages(*this);
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
@@ -243,9 +245,9 @@ bool TFormMain::SetIPSelected() const
     return false; // no setup method page hosted yet
 }
 
-bool TFormMain::ProfileStep(bool)
+bool TFormMain::ProfileStep(bool forward)
 {
-    return true; // no wireless profile page hosted yet
+    return StepWirelessProfile(*this, forward);
 }
 
 void TFormMain::HandleNavigate(WPARAM kind, LPARAM param)

@@ -10,7 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <QPointer>
 #include <random>
+
+namespace {
+// The engine the pages talk to: the one constructed last.
+QPointer<TFormUDP> g_formUDP;
+} // namespace
 
 namespace {
 
@@ -279,6 +285,12 @@ TFormUDP::TFormUDP(TAdapterReader readAdapters, TSocketFactory createSocket, QOb
     m_userMessage = [](const QString &text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); };
     connect(&TimerWait, &QTimer::timeout, this, &TFormUDP::TimerWaitTimer);
     MakeClientId();
+    g_formUDP = this;
+}
+
+TFormUDP *FormUDP()
+{
+    return g_formUDP.data();
 }
 
 TFormUDP::~TFormUDP()

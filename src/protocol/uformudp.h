@@ -129,6 +129,9 @@ private:
     std::vector<std::uint8_t> m_recvBuffer;
 };
 
+// The engine of the run (the one constructed last), null when there is none.
+TFormUDP *FormUDP();
+
 // The three-character decimal fields of a survey entry: leading blanks
 // skipped, an optional sign, digits up to the first non-digit; no digits
 // gives 0.
