@@ -164,6 +164,10 @@ bool TFrameWPSMethod::CanEnter(TFrameBase *fromPage, int direction, LPARAM param
             if (TFormUDP *udp = FormUDP())
                 udp->SendStationGetConfig(3000);
         }
+        // A PIN of an earlier visit (typed, or the unit's) is no PIN of
+        // this one.
+        EdtPIN->clear();
+        LbDevPINCode->setText(QStringLiteral("................"));
         RBtnPBC->setChecked(true);
         updateinfo();
         const QString section = QStringLiteral("String");
