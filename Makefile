@@ -39,8 +39,10 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
 
-# Opens the launcher; without a display, runs it under Xvfb and saves
-# screenshots of the launcher and the first wizard page.
+# Opens the launcher. As root against an emulated unit (swp-unit and the
+# program in network namespaces of their own, removed afterwards); otherwise
+# in test mode. Without a display, under Xvfb, with screenshots up to the
+# device list (and, with the unit, the setup method page after logging in).
 run: build
 	@./tools/run.sh $(BUILD)
 

@@ -1,5 +1,6 @@
 // swp-wizard: the launcher and the setup wizard.
 
+#include "app/uapplication.h"
 #include "app/udebug.h"
 #include "app/ufontsetup.h"
 #include "app/uformmain.h"
@@ -8,44 +9,13 @@
 #include "app/uglobalvar.h"
 #include "launcher/uformautorun.h"
 #include "platform/umessages.h"
-#include "protocol/uformudp.h"
 #include "platform/usingleinstance.h"
+#include "protocol/uformudp.h"
+#include "protocol/uformudpinstance.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <exception>
 #include <memory>
-
-namespace {
-
-// Qt cannot carry an exception through its event loop: whatever a handler
-// lets out is shown here, in the application's error box, and the program
-// goes on.
-class TApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception &e) {
-            ShowException(QString::fromUtf8(e.what()));
-        } catch (...) {
-            ShowException(QString());
-        }
-        return false;
-    }
-
-    static void ShowException(const QString &text)
-    {
-        DebugPrintf("Exception: %s", qPrintable(text));
-        TFormRes::ShowErrorBox(text);
-    }
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -66,7 +36,9 @@ int main(int argc, char **argv)
 
     TApplication app(argc, argv);
     try {
-        QApplication::setApplicationDisplayName(g_Var.AppTitle);
+        // The title goes into each window's caption. Qt's display name would
+        // be appended to every other caption (message boxes carry MsgTitle).
+        QApplication::setApplicationName(g_Var.AppTitle);
         SetupApplicationFonts();
         auto res = std::make_unique<TFormRes>(&app);
         SetFormRes(res.get());
@@ -77,6 +49,7 @@ int main(int argc, char **argv)
         SetMainWindow(&autorun);
         TFormMain wizard;
         TFormUDP udp;
+        SetFormUDP(&udp);
         udp.SetUserMessageHook([](const QString &text) {
             QMessageBox::information(QApplication::activeWindow(), g_Var.MsgTitle, text);
         });

@@ -1,8 +1,8 @@
 #include "uformmain.h"
 
+#include "app/udebug.h"
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
-#include "app/udebug.h"
 #include "app/uformres.h"
 #include "app/uformresinstance.h"
 #include "app/uwindowdrag.h"
@@ -11,7 +11,13 @@
 #include "launcher/uframetutorial2.h"
 #include "launcher/uframewelcome.h"
 #include "pages/uframebase.h"
+#include "pages/uframedevipcfg.h"
+#include "pages/uframedevlist.h"
+#include "pages/uframepassword.h"
+#include "pages/uframesetupmethod.h"
 #include "wireless/uwirelesspages.h"
+
+#include <QRadioButton>
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -53,6 +59,19 @@ TFormMain::TFormMain(QWidget *parent)
     PlacePage(pgTutorial, FrameTutorial1);
     PlacePage(pgTutorial2, FrameTutorial21);
 
+    FrameDevList1 = new TFrameDevList(this);
+    FramePassword1 = new TFramePassword(this);
+    FrameSetupMethod1 = new TFrameSetupMethod(this);
+    FrameDevIPCfg1 = new TFrameDevIPCfg(this);
+    FrameDevList1->setObjectName(QStringLiteral("FrameDevList1"));
+    FramePassword1->setObjectName(QStringLiteral("FramePassword1"));
+    FrameSetupMethod1->setObjectName(QStringLiteral("FrameSetupMethod1"));
+    FrameDevIPCfg1->setObjectName(QStringLiteral("FrameDevIPCfg1"));
+    PlacePage(pgDevList, FrameDevList1);
+    PlacePage(pgPassword, FramePassword1);
+    PlacePage(pgSetupMethod, FrameSetupMethod1);
+    PlacePage(pgDevIPCfg, FrameDevIPCfg1);
+
     setWindowTitle(g_Var.AppTitle);
     if (g_Var.Ini) {
         TIniLock ini(*g_Var.Ini);
@@ -90,6 +109,9 @@ void TFormMain::PlacePage(TPage which, TFrameBase *page)
 {
     m_pages[which] = page;
     page->setParent(this);
+    // A page does its own texts; the window's layout section reaches into
+    // it as "FormMain_<page name>".
+    MarkEmbeddedPage(page);
     page->setGeometry(0, 105, 600, which == pgPassword ? 323 : 324);
 }
 
@@ -242,7 +264,8 @@ void TFormMain::NavigateBack(LPARAM param)
 
 bool TFormMain::SetIPSelected() const
 {
-    return false; // no setup method page hosted yet
+    const auto *page = qobject_cast<const TFrameSetupMethod *>(m_pages[pgSetupMethod]);
+    return page && page->RBtnSetIP->isChecked();
 }
 
 bool TFormMain::ProfileStep(bool forward)

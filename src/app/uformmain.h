@@ -7,6 +7,10 @@
 
 class QLabel;
 class TFrameBase;
+class TFrameDevIPCfg;
+class TFrameDevList;
+class TFramePassword;
+class TFrameSetupMethod;
 class TFrameLicense;
 class TFrameTutorial;
 class TFrameTutorial2;
@@ -36,6 +40,10 @@ public:
     TFrameLicense *FrameLicense1 = nullptr;
     TFrameTutorial *FrameTutorial1 = nullptr;
     TFrameTutorial2 *FrameTutorial21 = nullptr;
+    TFrameDevList *FrameDevList1 = nullptr;
+    TFramePassword *FramePassword1 = nullptr;
+    TFrameSetupMethod *FrameSetupMethod1 = nullptr;
+    TFrameDevIPCfg *FrameDevIPCfg1 = nullptr;
 
     TFrameBase *CurrentPage() const { return m_current; }
     // The page in a slot; null for a page this build does not host.

@@ -1,5 +1,10 @@
 #include "uutility.h"
 
+#include "uwaitscale.h"
+
+#include <algorithm>
+#include <cstdint>
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -126,6 +131,7 @@ bool WaitPumping(std::uint32_t ms)
 {
     if (ms == 0)
         return true;
+    ms = static_cast<std::uint32_t>(ScaledWait(static_cast<int>(std::min<std::uint32_t>(ms, INT32_MAX))));
     // A timer ends the nested loop; elapsed time is measured by the timer
     // itself, so a wrap of a 32-bit tick counter cannot cut the wait short.
     QEventLoop loop;

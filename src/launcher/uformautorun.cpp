@@ -27,7 +27,10 @@ TTrifaceBtn *NewButton(QWidget *parent, const char *name, const QRect &r, const 
     auto *b = new TTrifaceBtn(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(r);
+    // The faces' fuchsia corners are cut away, as on every skinned button.
+    b->SetTransColor(QColor(0xFF, 0x00, 0xFF));
     b->SetFace(face);
+    b->SetAutoShape(true);
     b->SetFaceOver(down);
     b->SetFaceDown(down);
     return b;

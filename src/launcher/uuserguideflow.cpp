@@ -5,6 +5,7 @@
 #include "platform/ushell.h"
 #include "utoplevelwindows.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
@@ -66,7 +67,18 @@ bool TUserGuideFlow::StartSetup()
 
 bool TUserGuideFlow::SetupProcessRunning() const
 {
-    return m_setupPid > 0 && (::kill(static_cast<pid_t>(m_setupPid), 0) == 0 || errno == EPERM);
+    if (m_setupPid <= 0)
+        return false;
+    if (::kill(static_cast<pid_t>(m_setupPid), 0) != 0 && errno != EPERM)
+        return false;
+    // An ended process that nobody has reaped yet (a container whose first
+    // process does not reap) still answers kill(); it is a zombie ("Z").
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_setupPid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) != "Z";
 }
 
 void TUserGuideFlow::TimerInstAcrobatTimer()

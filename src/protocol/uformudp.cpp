@@ -3,6 +3,7 @@
 #include "app/udebug.h"
 #include "app/uglobalvar.h"
 #include "app/uutility.h"
+#include "app/uwaitscale.h"
 #include "platform/umessages.h"
 #include "urc4encry.h"
 
@@ -10,13 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <QPointer>
 #include <random>
-
-namespace {
-// The engine the pages talk to: the one constructed last.
-QPointer<TFormUDP> g_formUDP;
-} // namespace
 
 namespace {
 
@@ -85,13 +80,6 @@ void TraceBytes(const std::uint8_t *data, std::size_t size)
 void Post(unsigned msg, WPARAM wParam, LPARAM lParam)
 {
     PostMessage(MainWindow(), msg, wParam, lParam);
-}
-
-void Cipher(std::uint8_t *payload, std::size_t length)
-{
-    const QByteArray key = g_Var.Password.toUtf8();
-    rc4_crypt(reinterpret_cast<const std::uint8_t *>(key.constData()), static_cast<int>(key.size()), payload,
-              static_cast<int>(length));
 }
 
 // How a get-config reply's fields reach the records.
@@ -283,14 +271,10 @@ TFormUDP::TFormUDP(TAdapterReader readAdapters, TSocketFactory createSocket, QOb
                                                 adapter.Description);
         };
     m_userMessage = [](const QString &text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); };
+    // Precise, so that a wait that runs on keeps its original deadline.
+    TimerWait.setTimerType(Qt::PreciseTimer);
     connect(&TimerWait, &QTimer::timeout, this, &TFormUDP::TimerWaitTimer);
     MakeClientId();
-    g_formUDP = this;
-}
-
-TFormUDP *FormUDP()
-{
-    return g_formUDP.data();
 }
 
 TFormUDP::~TFormUDP()
@@ -390,6 +374,7 @@ void TFormUDP::GetWpsSurveyList(QList<SurveyEntry> &target) const
 
 void TFormUDP::ArmWait(int timeout)
 {
+    timeout = ScaledWait(timeout);
     if (timeout > 0) {
         // A running wait goes on unless its interval changes.
         if (!TimerWait.isActive() || TimerWait.interval() != timeout)
@@ -403,6 +388,17 @@ void TFormUDP::AcceptReply()
 {
     TimerWait.stop();
     State = REQ_NONE;
+}
+
+void TFormUDP::Cipher(std::uint8_t *payload, std::size_t length)
+{
+    // The password is the key; its UTF-8 bytes are kept until it changes.
+    if (g_Var.Password != m_keyPassword) {
+        m_keyPassword = g_Var.Password;
+        m_key = m_keyPassword.toUtf8();
+    }
+    rc4_crypt(reinterpret_cast<const std::uint8_t *>(m_key.constData()), static_cast<int>(m_key.size()), payload,
+              static_cast<int>(length));
 }
 
 void TFormUDP::TimerWaitTimer()

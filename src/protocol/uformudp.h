@@ -108,6 +108,8 @@ private:
     bool Send(const char *trace, int code, std::uint8_t opcode, const std::function<void(CTlvWriter &)> &payload,
               int timeout);
     void AcceptReply();
+    // RC4 with the password as key, in place.
+    void Cipher(std::uint8_t *payload, std::size_t length);
 
     // Reply handlers get the checked header and its deciphered payload.
     void RecvDiscover(const PacketHeader &h, const std::uint8_t *payload, const QString &address,
@@ -127,10 +129,9 @@ private:
     std::vector<DeviceInfo> m_devices;
     QList<SurveyEntry> m_surveyResults;
     std::vector<std::uint8_t> m_recvBuffer;
+    QString m_keyPassword;
+    QByteArray m_key;
 };
-
-// The engine of the run (the one constructed last), null when there is none.
-TFormUDP *FormUDP();
 
 // The three-character decimal fields of a survey entry: leading blanks
 // skipped, an optional sign, digits up to the first non-digit; no digits

@@ -3,6 +3,7 @@
 #include "app/uglobalvar.h"
 #include "controls/utrifacebtn.h"
 #include "pages/upageskin.h"
+#include "pages/upagewidgets.h"
 #include "uwirelesscommon.h"
 
 #include <QGroupBox>

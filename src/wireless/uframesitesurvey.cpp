@@ -3,7 +3,9 @@
 #include "app/uglobalvar.h"
 #include "controls/utrifacebtn.h"
 #include "pages/upageskin.h"
+#include "pages/upagewidgets.h"
 #include "protocol/uformudp.h"
+#include "protocol/uformudpinstance.h"
 #include "usurveylist.h"
 #include "uwirelesscommon.h"
 

@@ -2,6 +2,7 @@
 
 #include "controls/utrifacebtn.h"
 #include "pages/upageskin.h"
+#include "pages/upagewidgets.h"
 #include "uwirelesscommon.h"
 
 #include <QGroupBox>

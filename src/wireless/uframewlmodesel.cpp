@@ -5,7 +5,9 @@
 #include "app/uutility.h"
 #include "controls/utrifacebtn.h"
 #include "pages/upageskin.h"
+#include "pages/upagewidgets.h"
 #include "protocol/uformudp.h"
+#include "protocol/uformudpinstance.h"
 #include "uwirelesscommon.h"
 
 #include <QGroupBox>
@@ -139,7 +141,7 @@ void TFrameWlModeSel::BtnNextClick()
 void TFrameWlModeSel::ChangeMode()
 {
     m_retry = true;
-    const int result = RunProgress(this, m_progress, [this] { StartChange(); });
+    const int result = m_run.Run(this, [this] { StartChange(); });
     if (result == 1) {
         Navigate(NAV_NEXT);
         return;
@@ -154,12 +156,12 @@ void TFrameWlModeSel::StartChange()
     TFormUDP *udp = FormUDP();
     if (udp && udp->LoggedIn) {
         if (!udp->SendSetMode(28000, g_Var.DeviceMode))
-            EndProgress(m_progress, 2);
+            m_run.End(2);
     } else if (udp && m_retry) {
         m_retry = false;
         udp->SendLogin(5000);
     } else {
-        EndProgress(m_progress, 2);
+        m_run.End(2);
     }
 }
 
@@ -187,7 +189,7 @@ bool TFrameWlModeSel::event(QEvent *e)
 void TFrameWlModeSel::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
 {
     const int code = static_cast<int>(wParam);
-    if (!ProgressAlive(m_progress)) {
+    if (!m_run.IsOpen()) {
         // Only the answer to the mode read on entry matters now.
         if (msg == UM_UDP_REPLY && code == REQ_GET_CONFIG)
             ShowMode();
@@ -200,18 +202,18 @@ void TFrameWlModeSel::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
             if (lParam != 0 && udp)
                 udp->SendSetMode(28000, g_Var.DeviceMode);
             else
-                EndProgress(m_progress, 2);
+                m_run.End(2);
             break;
         case REQ_SET_MODE:
             if (lParam != 0 && udp)
                 udp->SendGetConfig(15000);
             else
-                EndProgress(m_progress, 2);
+                m_run.End(2);
             break;
         case REQ_GET_CONFIG:
             WaitPumping(static_cast<std::uint32_t>(ReadBackPauseMs));
             ShowMode();
-            EndProgress(m_progress, 1);
+            m_run.End(1);
             break;
         default: break;
         }
@@ -220,7 +222,7 @@ void TFrameWlModeSel::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
             m_retry = false;
             udp->SendLogin(5000);
         } else if (code == REQ_SET_MODE || code == REQ_LOGIN || code == REQ_GET_CONFIG) {
-            EndProgress(m_progress, 2);
+            m_run.End(2);
         }
     }
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "pages/uframebase.h"
+#include "pages/uprogressrun.h"
 
 class QGroupBox;
 class QLabel;
 class QRadioButton;
-class TFormProgress;
 class TTrifaceBtn;
 
 // The operating mode: access point or access point client (bridge). A
@@ -50,6 +50,6 @@ private:
     void StartChange();
     void HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
 
-    QPointer<TFormProgress> m_progress;
+    TProgressRun m_run;
     bool m_retry = false;
 };

@@ -6,6 +6,7 @@
 #include "controls/utrifacebtn.h"
 #include "pages/upageskin.h"
 #include "protocol/uformudp.h"
+#include "protocol/uformudpinstance.h"
 #include "uwirelesscommon.h"
 
 #include <QFile>
@@ -275,7 +276,7 @@ QPrinter &TFrameWlProfConfirm::Printer()
 bool TFrameWlProfConfirm::StoreValues()
 {
     m_retry = true;
-    if (RunProgress(this, m_progress, [this] { StartApply(); }) == 1)
+    if (m_run.Run(this, [this] { StartApply(); }) == 1)
         return true;
     ShowMessageKey(this, "ER_CONNECT", "Unable to connect to the device.");
     return g_Var.NonWorking;
@@ -296,7 +297,7 @@ void TFrameWlProfConfirm::StartApply()
         m_retry = false;
         udp->SendLogin(5000);
     } else {
-        EndProgress(m_progress, 2);
+        m_run.End(2);
     }
 }
 
@@ -311,7 +312,7 @@ bool TFrameWlProfConfirm::event(QEvent *e)
 
 void TFrameWlProfConfirm::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
 {
-    if (!ProgressAlive(m_progress))
+    if (!m_run.IsOpen())
         return;
     TFormUDP *udp = FormUDP();
     if (!udp)
@@ -322,30 +323,30 @@ void TFrameWlProfConfirm::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lPar
         case REQ_WL_SETTING:
         case REQ_WL_STATION_SETTING:
             if (lParam == 0) {
-                EndProgress(m_progress, 2);
+                m_run.End(2);
                 break;
             }
             WaitPumping(static_cast<std::uint32_t>(ReadBackPauseMs));
-            if (ProgressAlive(m_progress))
+            if (m_run.IsOpen())
                 udp->SendGetConfig(15000);
             break;
         case REQ_LOGIN:
             if (lParam != 0)
                 StartApply();
             else
-                EndProgress(m_progress, 2);
+                m_run.End(2);
             break;
-        case REQ_GET_CONFIG: EndProgress(m_progress, 1); break;
+        case REQ_GET_CONFIG: m_run.End(1); break;
         default: break;
         }
     } else if (msg == UM_UDP_TIMEOUT) {
         switch (code) {
         case REQ_WL_SETTING:
         case REQ_WL_STATION_SETTING:
-            RetryThroughLogin(m_retry, m_progress);
+            RetryThroughLogin(m_retry, m_run);
             break;
         case REQ_LOGIN:
-        case REQ_GET_CONFIG: EndProgress(m_progress, 2); break;
+        case REQ_GET_CONFIG: m_run.End(2); break;
         default: break;
         }
     }

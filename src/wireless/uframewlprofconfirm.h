@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/uprogressrun.h"
 #include "uframewlprofpage.h"
 
 #include <QLabel>
@@ -8,7 +9,6 @@
 
 class QFileDialog;
 class QPrintDialog;
-class TFormProgress;
 
 // A label that shows its text cut with a trailing ellipsis when it does not
 // fit, while text() keeps the whole of it (what is saved and printed).
@@ -83,7 +83,7 @@ private:
     void StartApply();
     void HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
 
-    QPointer<TFormProgress> m_progress;
+    TProgressRun m_run;
     bool m_retry = false;
     std::unique_ptr<QPrinter> m_printer;
 };

@@ -3,9 +3,12 @@
 #include "app/udebug.h"
 #include "app/uglobalvar.h"
 #include "app/uutility.h"
+#include "app/uwaitscale.h"
 #include "controls/utrifacebtn.h"
 #include "pages/upageskin.h"
+#include "pages/upagewidgets.h"
 #include "protocol/uformudp.h"
+#include "protocol/uformudpinstance.h"
 #include "uformwpssurvey.h"
 #include "uwirelesscommon.h"
 
@@ -135,8 +138,6 @@ TFrameWPSMethod::TFrameWPSMethod(QWidget *parent)
     LbDevPINCode->setObjectName(QStringLiteral("LbDevPINCode"));
     LbDevPINCode->setGeometry(200, 0, 120, 20);
     TimerTimerout->setObjectName(QStringLiteral("TimerTimerout"));
-    TimerTimerout->setInterval(180000);
-    TimerTimerout->setSingleShot(false);
 
     connect(RBtnPBC, &QRadioButton::clicked, this, &TFrameWPSMethod::updateinfo);
     connect(RBtnPIN, &QRadioButton::clicked, this, &TFrameWPSMethod::updateinfo);
@@ -239,7 +240,7 @@ void TFrameWPSMethod::BtnNextClick()
             SetField(g_Var.Profile.WL_SSID, EdtSSID->text().toUtf8());
     }
     m_retry = true;
-    const int result = RunProgress(this, m_progress, [this] { StartConnect(); });
+    const int result = m_run.Run(this, [this] { StartConnect(); });
     if (result == 1) {
         Navigate(NAV_NEXT);
     } else {
@@ -264,7 +265,7 @@ void TFrameWPSMethod::StartConnect()
         m_retry = false;
         udp->SendLogin(5000);
     } else {
-        EndProgress(m_progress, 2);
+        m_run.End(2);
     }
 }
 
@@ -299,7 +300,7 @@ void TFrameWPSMethod::TimerTimeroutTimer()
 {
     DebugPrintf("TFrameWPSMethod::TimerTimeroutTimer");
     Disarm();
-    EndProgress(m_progress, 2);
+    m_run.End(2);
 }
 
 bool TFrameWPSMethod::event(QEvent *e)
@@ -317,7 +318,7 @@ bool TFrameWPSMethod::event(QEvent *e)
 void TFrameWPSMethod::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
 {
     const int code = static_cast<int>(wParam);
-    if (!ProgressAlive(m_progress)) {
+    if (!m_run.IsOpen()) {
         if (msg == UM_UDP_REPLY && code == REQ_STATION_GET_CONFIG) {
             const QString pin = QString::fromUtf8(FieldText(g_Var.DevicePinText));
             LbDevPINCode->setText(pin);
@@ -334,28 +335,28 @@ void TFrameWPSMethod::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
         case REQ_WPS_PIN:
             if (lParam != 0) {
                 m_armed = true;
-                TimerTimerout->start();
+                TimerTimerout->start(ScaledWait(TimeLimitMs));
             } else {
-                EndProgress(m_progress, 2);
+                m_run.End(2);
             }
             break;
         case REQ_LOGIN:
             if (lParam != 0)
                 StartConnect();
             else
-                EndProgress(m_progress, 2);
+                m_run.End(2);
             break;
-        case REQ_GET_CONFIG: EndProgress(m_progress, 1); break;
+        case REQ_GET_CONFIG: m_run.End(1); break;
         default: break;
         }
     } else if (msg == UM_UDP_TIMEOUT) {
         switch (code) {
         case REQ_WPS_PBC:
         case REQ_WPS_PIN:
-            RetryThroughLogin(m_retry, m_progress);
+            RetryThroughLogin(m_retry, m_run);
             break;
         case REQ_LOGIN:
-        case REQ_GET_CONFIG: EndProgress(m_progress, 2); break;
+        case REQ_GET_CONFIG: m_run.End(2); break;
         default: break;
         }
     } else if (msg == UM_UDP_EVENT) {
@@ -377,16 +378,16 @@ void TFrameWPSMethod::RecvWPSStatus(int status)
         const std::uint32_t since = TickCount() - StartTick;
         if (HaveStartTick && since <= StartWindowMs) {
             WaitPumping(static_cast<std::uint32_t>(IdleReadBackMs));
-            if (ProgressAlive(m_progress) && FormUDP())
+            if (m_run.IsOpen() && FormUDP())
                 FormUDP()->SendGetConfig(15000);
         } else {
-            EndProgress(m_progress, 2);
+            m_run.End(2);
         }
         break;
     }
     case WpsStatusFail:
         Disarm();
-        EndProgress(m_progress, 2);
+        m_run.End(2);
         break;
     case WpsStatusStart:
         StartTick = TickCount();
@@ -396,10 +397,10 @@ void TFrameWPSMethod::RecvWPSStatus(int status)
         Disarm();
         if (g_Var.DeviceMode == DEVICE_AP) {
             WaitPumping(static_cast<std::uint32_t>(ConfiguredReadBackMs));
-            if (ProgressAlive(m_progress) && FormUDP())
+            if (m_run.IsOpen() && FormUDP())
                 FormUDP()->SendGetConfig(15000);
         } else {
-            EndProgress(m_progress, 1);
+            m_run.End(1);
         }
         break;
     default: break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/uframebase.h"
+#include "pages/uprogressrun.h"
 #include "uformwpssurvey.h"
 
 #include <QPointer>
@@ -12,7 +13,6 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTimer;
-class TFormProgress;
 class TFormWPSSurvey;
 class TTrifaceBtn;
 
@@ -48,9 +48,9 @@ public:
     TTrifaceBtn *BtnExit;
     TTrifaceBtn *BtnBack;
     TTrifaceBtn *BtnNext;
-    // The limit for the unit's WPS run after it accepted the request
-    // (180000 ms; tests shorten the interval).
+    // The limit for the unit's WPS run after it accepted the request.
     QTimer *TimerTimerout;
+    int TimeLimitMs = 180000;
 
     // Pauses before the configuration is read back: after "Idle" and after
     // "Configured" (access point). Tests shorten them.
@@ -83,7 +83,7 @@ private:
     void RecvWPSStatus(int status);
     void Disarm();
 
-    QPointer<TFormProgress> m_progress;
+    TProgressRun m_run;
     QPointer<TFormWPSSurvey> m_survey;
     bool m_retry = false;
     bool m_armed = false;

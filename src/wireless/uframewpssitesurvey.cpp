@@ -5,7 +5,9 @@
 #include "app/uformresinstance.h"
 #include "controls/utrifacebtn.h"
 #include "pages/upageskin.h"
+#include "pages/upagewidgets.h"
 #include "protocol/uformudp.h"
+#include "protocol/uformudpinstance.h"
 #include "usurveylist.h"
 #include "uwirelesscommon.h"
 

@@ -5,6 +5,7 @@
 #include "app/uutility.h"
 #include "platform/umessages.h"
 #include "protocol/uformudp.h"
+#include "protocol/uformudpinstance.h"
 
 #include <QHeaderView>
 #include <QLabel>

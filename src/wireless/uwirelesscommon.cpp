@@ -1,11 +1,11 @@
 #include "uwirelesscommon.h"
 
-#include "app/uformprogress.h"
 #include "app/uglobalvar.h"
+#include "pages/uprogressrun.h"
 #include "protocol/uformudp.h"
+#include "protocol/uformudpinstance.h"
 
 #include <QComboBox>
-#include <QGroupBox>
 #include <QMessageBox>
 
 void ShowMessageKey(QWidget *parent, const char *key, const char *englishDefault)
@@ -18,18 +18,6 @@ QString IniText(const QString &section, const QString &key, const QString &defau
     if (!g_Var.Ini)
         return defaultValue;
     return g_Var.Ini->ReadString(section, key, defaultValue);
-}
-
-QGroupBox *NewWhiteGroup(QWidget *page, const char *name, const QString &caption, const QRect &geometry)
-{
-    auto *group = new QGroupBox(caption, page);
-    group->setObjectName(QString::fromLatin1(name));
-    group->setGeometry(geometry);
-    group->setAutoFillBackground(true);
-    QPalette white = group->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    group->setPalette(white);
-    return group;
 }
 
 void FillCombo(QComboBox *combo, std::initializer_list<std::pair<std::int32_t, QString>> items)
@@ -91,34 +79,11 @@ QString CipherName(std::int32_t cipher)
     return Pick(cipher, {&n.CipherTKIP, &n.CipherAES, &n.CipherAuto});
 }
 
-int RunProgress(QWidget *page, QPointer<TFormProgress> &holder, std::function<void()> start)
-{
-    auto *window = new TFormProgress(page ? page->window() : nullptr);
-    holder = window;
-    window->TimerTag = 0;
-    window->OnProcess = std::move(start);
-    const int result = window->ShowCentered(page);
-    holder = nullptr;
-    delete window;
-    return result;
-}
-
-bool ProgressAlive(const QPointer<TFormProgress> &holder)
-{
-    return holder && holder->isVisible();
-}
-
-void EndProgress(const QPointer<TFormProgress> &holder, int result)
-{
-    if (ProgressAlive(holder))
-        holder->done(result);
-}
-
-void RetryThroughLogin(bool &retry, const QPointer<TFormProgress> &holder)
+void RetryThroughLogin(bool &retry, TProgressRun &run)
 {
     TFormUDP *udp = FormUDP();
     if (!retry || !udp) {
-        EndProgress(holder, 2);
+        run.End(2);
         return;
     }
     retry = false;

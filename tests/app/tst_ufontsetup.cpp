@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +29,9 @@ private slots:
             QSKIP("fonts-wine is not installed");
         QCOMPARE(SetupApplicationFonts(), QStringLiteral("Tahoma"));
         QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Tahoma"));
+        const QLabel label(QStringLiteral("Next"));
+        QCOMPARE(QFontInfo(label.font()).family(), QStringLiteral("Tahoma"));
+        QCOMPARE(QFontInfo(label.font()).pixelSize(), DefaultFontPixels);
         QVERIFY(QFontInfo(UiFont(13, true)).bold());
     }
 

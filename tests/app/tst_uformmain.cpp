@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 
 namespace {
@@ -349,6 +350,7 @@ private slots:
         TTestFormMain form;
         QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(form.size(), QSize(600, 450));
+        QCOMPARE(form.geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
         QCOMPARE(form.windowTitle(), g_Var.AppTitle);
         QCOMPARE(form.ImgBG->geometry(), QRect(0, 0, 600, 450));
         for (int i = 0; i < P::PageCount; ++i)

@@ -222,6 +222,37 @@ private slots:
         QCOMPARE(st.Seen({0, 0}), QColor(0x20, 0x60, 0xC0));
     }
 
+    void glyphPlacement_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::addColumn<bool>("shaded");
+        // x = round((85 - 0 - 8 - 2) / 2), y = round((21 - 8 + 2) / 2)
+        QTest::newRow("normal") << "normal" << QPoint(38, 8) << false;
+        QTest::newRow("pressed") << "pressed" << QPoint(39, 9) << false;
+        QTest::newRow("disabled") << "disabled" << QPoint(38, 8) << true;
+    }
+    void glyphPlacement()
+    {
+        QFETCH(QString, state);
+        QFETCH(QPoint, topLeft);
+        QFETCH(bool, shaded);
+        Stage st;
+        const TImageList glyphs{Solid({8, 8}, qRgb(0xE0, 0x20, 0x20))};
+        st.btn->SetGlyphs(&glyphs);
+        st.btn->SetColorLo(QColor(0x40, 0x40, 0x40));
+        if (state == "pressed")
+            st.btn->setDown(true);
+        if (state == "disabled")
+            st.btn->setEnabled(false);
+        const QColor expected = shaded ? QColor(0x40, 0x40, 0x40) : QColor(0xE0, 0x20, 0x20);
+        QCOMPARE(st.Seen(topLeft), expected);
+        QCOMPARE(st.Seen(topLeft + QPoint(7, 7)), expected);
+        QVERIFY(st.Seen(topLeft - QPoint(1, 1)) != expected);
+        st.btn->SetGlyphIndex(-1);
+        QVERIFY(st.Seen(topLeft + QPoint(3, 3)) != expected);
+    }
+
     void doubleClickIsTwoPresses()
     {
         Stage st;

@@ -11,6 +11,7 @@
 #include "../guitest.h"
 
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 
 namespace {
@@ -94,6 +95,7 @@ private slots:
         TFormAutorun launcher;
         QVERIFY(launcher.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(launcher.size(), QSize(600, 450));
+        QCOMPARE(launcher.geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
         QCOMPARE(launcher.windowTitle(), g_Var.AppTitle);
         QCOMPARE(launcher.BtnSetupWizard->geometry(), QRect(356, 94, 197, 32));
         QCOMPARE(launcher.BtnExit->geometry(), QRect(356, 284, 197, 31));
@@ -133,7 +135,10 @@ private slots:
         TFormMain wizard;
         auto *page = new TRecordingPage;
         wizard.SetPage(TFormMain::pgDevList, page);
+        // The first pages pass themselves on (no licence configured) until
+        // the device list; let them, so the requests below start from there.
         QCoreApplication::sendPostedEvents(&wizard);
+        QCoreApplication::sendPostedEvents(&launcher);
         QVERIFY(wizard.SwitchPage(page, DIR_BACKWARD, 0));
         SendMessage(&launcher, UM_UDP_REPLY, 2, 1);
         SendMessage(&launcher, UM_UDP_TIMEOUT, 7, 0);

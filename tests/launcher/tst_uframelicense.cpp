@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTextEdit>
 
 // The first pages of the wizard in the real wizard window: licence, the two
@@ -233,6 +234,12 @@ private slots:
         Settle();
         QCOMPARE(no.Texts.size(), 1);
         QCOMPARE(w.form.CurrentPage(), page);
+        // Its (hidden) user guide button runs the launcher's flow with a
+        // setup watch of its own.
+        page->BtnUG->show();
+        QTest::mouseClick(page->BtnUG, Qt::LeftButton);
+        QCOMPARE(no.Texts.value(1), QStringLiteral("Unable to open the user guide."));
+        QVERIFY(page->TimerInstAcrobat != nullptr && !page->TimerInstAcrobat->isActive());
         QTest::mouseClick(page->BtnStart, Qt::LeftButton);
         Settle();
         QCOMPARE(w.form.CurrentPage(), w.form.FrameLicense1);
@@ -241,7 +248,8 @@ private slots:
 
     void buttonsAndTexts()
     {
-        Configure("[TFrameLicense]\nChkAccept=I agree\nBtnNext=Onward\n");
+        Configure("[TFrameLicense]\nChkAccept=I agree\nBtnNext=Onward\n[FormMain]\nGBoxLicense=Not here\n"
+                  "[FormMain_FrameLicense1_CtrlPos]\nBtnExit=30,288,85,21\n");
         Wizard w;
         TFrameLicense *page = w.form.FrameLicense1;
         QCOMPARE(page->ChkAccept->text(), QStringLiteral("I agree"));
@@ -253,6 +261,7 @@ private slots:
             QVERIFY(!b->Face().isNull());
         }
         QCOMPARE(page->BtnBack->x(), 389);
+        QCOMPARE(page->BtnExit->x(), 30);
         w.form.hide();
     }
 };

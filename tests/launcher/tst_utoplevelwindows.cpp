@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QWidget>
 
@@ -72,14 +73,21 @@ private slots:
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("SWP_ON_DISPLAY"), QStringLiteral("1"));
+        // Under the leak checker: the session bus library that Qt's X11
+        // platform loads keeps a buffer to the end; that is not ours.
+        QTemporaryFile suppressions;
+        QVERIFY(suppressions.open());
+        suppressions.write("leak:libdbus-1.so\n");
+        suppressions.flush();
+        env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions.fileName());
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
         const bool finished = child.waitForFinished(30000);
         server.terminate();
         server.waitForFinished(5000);
         QVERIFY(finished);
-        QCOMPARE(child.exitCode(), 0);
         const QByteArray out = child.readAllStandardOutput();
+        QVERIFY2(child.exitCode() == 0, child.readAllStandardError().right(2000).constData());
         QVERIFY2(out.contains("x11=1 exact=1 case=1 other=0 empty=0 hidden=0"), out.constData());
         QVERIFY2(out.contains("gone=0"), out.constData());
     }

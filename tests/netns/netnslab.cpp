@@ -104,7 +104,23 @@ bool CNetnsLab::AddPort(const QString &ns, const QString &name, const QString &c
            && IpIn(bridgeNs, {QStringLiteral("link"), QStringLiteral("set"), peer, QStringLiteral("master"), bridge,
                               QStringLiteral("up")})
            && IpIn(ns, {QStringLiteral("addr"), QStringLiteral("add"), cidr, QStringLiteral("dev"), name})
-           && IpIn(ns, {QStringLiteral("link"), QStringLiteral("set"), name, QStringLiteral("up")});
+           && IpIn(ns, {QStringLiteral("link"), QStringLiteral("set"), name, QStringLiteral("up")})
+           && WaitFor(ns, name, QStringLiteral("LOWER_UP"))
+           && WaitFor(bridgeNs, peer, QStringLiteral("state forwarding"));
+}
+
+bool CNetnsLab::WaitFor(const QString &ns, const QString &device, const QString &text)
+{
+    for (int i = 0; i < 100; ++i) {
+        QProcess p;
+        p.start(QStringLiteral("ip"), {QStringLiteral("-n"), ns, QStringLiteral("-d"), QStringLiteral("link"),
+                                       QStringLiteral("show"), QStringLiteral("dev"), device});
+        if (p.waitForFinished(10000) && QString::fromLocal8Bit(p.readAllStandardOutput()).contains(text))
+            return true;
+        ::usleep(50 * 1000);
+    }
+    m_lastError = QStringLiteral("%1 in %2 never showed \"%3\"").arg(device, ns, text);
+    return false;
 }
 
 bool CNetnsLab::Enter(const QString &ns)

@@ -32,7 +32,7 @@ public:
     // A bridge in `ns` with the given address ("10.77.0.1/24").
     bool AddBridge(const QString &ns, const QString &bridge, const QString &cidr);
     // A veth pair: `name` in `ns` with the address, up; `peer` in `bridgeNs`
-    // as a port of `bridge`, up.
+    // as a port of `bridge`, up. Returns once both ends pass traffic.
     bool AddPort(const QString &ns, const QString &name, const QString &cidr, const QString &bridgeNs,
                  const QString &peer, const QString &bridge);
 
@@ -46,6 +46,8 @@ public:
 
 private:
     static void SweepStale();
+    // Polls "ip -d link show" of a device until its output holds text (5 s).
+    bool WaitFor(const QString &ns, const QString &device, const QString &text);
 
     QString m_prefix;
     QStringList m_created;

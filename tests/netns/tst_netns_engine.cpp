@@ -18,6 +18,9 @@ namespace {
 const QString kPc0Ip = QStringLiteral("10.77.0.10");
 const QString kPc1Ip = QStringLiteral("10.77.0.11");
 const QString kLanIp = QStringLiteral("10.77.0.1");
+// Long enough for every reply to arrive on a loaded machine: the timer and
+// the sockets share one event loop.
+constexpr int kDiscoverMs = 1500;
 
 int UdpSocket(const char *device, std::uint16_t port, bool reuse)
 {
@@ -148,6 +151,8 @@ private slots:
     void twoInterfacesOnOneNetwork();
     void peerFilterAfterLogin();
     void unbindableInterface();
+    void deviceBindingRefused();
+    void downInterfaceLeftOut();
 
 private:
     // The pc and lan namespaces, `interfaces` veth ports, the thread in pc.
@@ -194,10 +199,15 @@ void TestNetnsEngine::Build(int interfaces)
     QVERIFY2(m_lab->AddBridge(m_lanNs, QStringLiteral("br0"), kLanIp + QStringLiteral("/24")),
              qPrintable(m_lab->LastError()));
     const QStringList ips = {kPc0Ip, kPc1Ip};
-    for (int i = 0; i < interfaces; ++i)
-        QVERIFY2(m_lab->AddPort(m_pc, QStringLiteral("pc%1").arg(i), ips[i] + QStringLiteral("/24"), m_lanNs,
+    for (int i = 0; i < interfaces; ++i) {
+        const QString name = QStringLiteral("pc%1").arg(i);
+        QVERIFY2(m_lab->AddPort(m_pc, name, ips[i] + QStringLiteral("/24"), m_lanNs,
                                 QStringLiteral("lan%1").arg(i), QStringLiteral("br0")),
                  qPrintable(m_lab->LastError()));
+        QVERIFY2(m_lab->IpIn(m_pc, {QStringLiteral("link"), QStringLiteral("set"), name, QStringLiteral("address"),
+                                    QStringLiteral("02:77:00:00:00:1%1").arg(i)}),
+                 qPrintable(m_lab->LastError()));
+    }
     QVERIFY(m_lan->Open(*m_lab, m_lanNs));
     QVERIFY(m_lab->Enter(m_pc));
 }
@@ -225,7 +235,7 @@ void TestNetnsEngine::roundTrip()
     TFormUDP engine;
     QCOMPARE(engine.Interfaces().size(), std::size_t(0));
 
-    QVERIFY(engine.SendDiscover(300, true));
+    QVERIFY(engine.SendDiscover(kDiscoverMs, true));
     QCOMPARE(engine.Interfaces().size(), std::size_t(1));
     QCOMPARE(engine.Interfaces()[0]->LocalIP(), kPc0Ip);
     QCOMPARE(WaitMessage(), (QList<Msg>{{UM_UDP_TIMEOUT, 1, 0}}));
@@ -259,14 +269,16 @@ void TestNetnsEngine::twoInterfacesOnOneNetwork()
     m_lan->Units = {{kUnitA, "unit-a", "pw"}};
     m_lan->Reflect = true;
     TFormUDP engine;
-    QVERIFY(engine.SendDiscover(300, true));
+    QVERIFY(engine.SendDiscover(kDiscoverMs, true));
     QCOMPARE(engine.Interfaces().size(), std::size_t(2));
     QCOMPARE(WaitMessage(), (QList<Msg>{{UM_UDP_TIMEOUT, 1, 0}}));
 
     QCOMPARE(m_lan->Requests.size(), 2);
     const QByteArray a = m_lan->Requests[0];
     const QByteArray b = m_lan->Requests[1];
-    QVERIFY(a.mid(9, 6) != b.mid(9, 6));
+    // Each copy carries the MAC of the interface it left through.
+    QCOMPARE(QList<QByteArray>({a.mid(9, 6).toHex(), b.mid(9, 6).toHex()}),
+             QList<QByteArray>({"027700000010", "027700000011"}));
     QCOMPARE(a.left(9), b.left(9));
     QCOMPARE(a.mid(15), b.mid(15));
 
@@ -284,7 +296,7 @@ void TestNetnsEngine::peerFilterAfterLogin()
     Build(1);
     m_lan->Units = {{kUnitA, "unit-a", "pw"}, {kUnitB, "unit-b", "pw"}};
     TFormUDP engine;
-    QVERIFY(engine.SendDiscover(300, true));
+    QVERIFY(engine.SendDiscover(kDiscoverMs, true));
     QCOMPARE(WaitMessage(), (QList<Msg>{{UM_UDP_TIMEOUT, 1, 0}}));
     QList<DeviceInfo> devices;
     engine.GetDeviceList(devices);
@@ -301,7 +313,7 @@ void TestNetnsEngine::peerFilterAfterLogin()
 
     // The next discovery hears every unit again.
     m_log->Mark();
-    QVERIFY(engine.SendDiscover(300, false));
+    QVERIFY(engine.SendDiscover(kDiscoverMs, false));
     QCOMPARE(WaitMessage(), (QList<Msg>{{UM_UDP_TIMEOUT, 1, 0}}));
     QCOMPARE(m_log->Lines().count("  already exist"), 2);
     QVERIFY(!m_log->Lines().contains("TFormUDP::ProcRecvData() FAIL destination address doesn't match"));
@@ -315,7 +327,7 @@ void TestNetnsEngine::unbindableInterface()
     const int blocker = UdpSocket("pc1", CLIENT_PORT, false);
     QVERIFY(blocker >= 0);
     TFormUDP engine;
-    QVERIFY(engine.SendDiscover(300, true));
+    QVERIFY(engine.SendDiscover(kDiscoverMs, true));
     QCOMPARE(engine.Interfaces().size(), std::size_t(1));
     QCOMPARE(engine.Interfaces()[0]->LocalIP(), kPc0Ip);
     QCOMPARE(WaitMessage(), (QList<Msg>{{UM_UDP_TIMEOUT, 1, 0}}));
@@ -324,6 +336,34 @@ void TestNetnsEngine::unbindableInterface()
     QCOMPARE(devices.size(), 1);
     QCOMPARE(m_lan->Requests.size(), 1);
     ::close(blocker);
+}
+
+void TestNetnsEngine::deviceBindingRefused()
+{
+    Build(1);
+    const std::uint8_t mac[6] = {0x02, 0, 0, 0, 0, 0x0A};
+    QObject receiver;
+    CUDPSocket socket(mac, kPc0Ip, QStringLiteral("255.255.255.0"), CLIENT_PORT, QStringLiteral("nosuchdev0"));
+    QVERIFY(socket.Open(&receiver, UM_SOCKET_READ));
+    QCOMPARE(socket.LocalIP(), kPc0Ip);
+    QCOMPARE(socket.LocalPort(), CLIENT_PORT);
+    QVERIFY(m_log->Lines().contains(
+        "CUDPSocket::Open() SO_BINDTODEVICE nosuchdev0 refused (No such device), binding 10.77.0.10"));
+    socket.Close();
+    QCOMPARE(socket.Socket(), -1);
+}
+
+void TestNetnsEngine::downInterfaceLeftOut()
+{
+    Build(2);
+    QVERIFY(m_lab->IpIn(m_pc, {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("pc1"),
+                               QStringLiteral("down")}));
+    TFormUDP engine;
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(engine.ClientId), 6).toHex(), QByteArray("027700000010"));
+    QVERIFY(engine.SendDiscover(0, true));
+    QCOMPARE(engine.Interfaces().size(), std::size_t(1)); // neither loopback nor pc1
+    QCOMPARE(engine.Interfaces()[0]->LocalIP(), kPc0Ip);
+    QCOMPARE(engine.Interfaces()[0]->Netmask(), QStringLiteral("255.255.255.0"));
 }
 
 QTEST_GUILESS_MAIN(TestNetnsEngine)

@@ -265,6 +265,9 @@ void TestFormUDP::requestGoesOutOnEveryInterface()
     QCOMPARE(a.left(9), b.left(9));
     QCOMPARE(a.mid(15), b.mid(15));
     QCOMPARE(m_log->Lines().count("[Tx] size=21"), 1);
+    // A fresh cipher state per packet: the same request, the same bytes.
+    m_engine->SendGetConfig(15000);
+    QCOMPARE(m_wire.Sent.value(2).Bytes, a);
 }
 
 void TestFormUDP::emptyPasswordUsesDefaultKey()
@@ -525,6 +528,7 @@ void TestFormUDP::loginResultAndPort_data()
                                     << QByteArrayList{"  Result=1", "  Port=0", "  Port ignored"};
     QTest::newRow("cut before RESULT") << Hex("92021770 9105") << 0 << 6000
                                        << QByteArrayList{"  Port=6000", "  not enough bytes in buffer"};
+    QTest::newRow("trailing byte") << Hex("910101 92") << 1 << 5432 << QByteArrayList{"  Result=1"};
     QTest::newRow("RESULT of length 0") << Hex("9100") << 0 << 5432
                                         << QByteArrayList{"  TLV=0x91 length=0 too short"};
 }
@@ -554,6 +558,9 @@ void TestFormUDP::loginResultAndPort()
     QCOMPARE(m_wire.Sent.value(0).Port, std::uint16_t(port));
     m_engine->SendLogin(5000);
     QCOMPARE(m_wire.Sent.value(1).Port, UNIT_PORT);
+    m_engine->DevicePort = 6000;
+    m_engine->SendDiscover(4000, false);
+    QCOMPARE(m_wire.Sent.value(2).Port, UNIT_PORT);
 }
 
 void TestFormUDP::logout()

@@ -190,7 +190,7 @@ private slots:
         b->LogIn();
         g_Var.SelectedAP.Ssid = "join-me";
         TFrameWPSMethod *page = Enter(mode);
-        page->TimerTimerout->setInterval(300);
+        page->TimeLimitMs = 300;
         QTRY_VERIFY(!b->Engine->TimerWait.isActive()); // the bridge's PIN read
         b->Settle();
         b->Unit->Requests.clear();

@@ -9,6 +9,7 @@
 #include "../support/logcapture.h"
 #include "app/uformmain.h"
 #include "app/uglobalvar.h"
+#include "protocol/uformudpinstance.h"
 #include "pages/uframebase.h"
 
 #include <QFile>
@@ -169,6 +170,7 @@ struct WizardBench
         Engine->SendDiscover(4000, true);
         Engine->TimerWait.stop();
         Engine->State = REQ_NONE;
+        SetFormUDP(Engine.get());
         Form = std::make_unique<TFormMain>();
         SetMainWindow(Form.get());
         Unit = std::make_unique<FakeUnit>(Wire, *Engine);
@@ -183,6 +185,7 @@ struct WizardBench
         Unit.reset();
         Form.reset();
         SetMainWindow(nullptr);
+        SetFormUDP(nullptr);
         Engine.reset();
     }
 

@@ -5,6 +5,8 @@
 //
 //   swp_artgen <output folder>               write every picture
 //   swp_artgen --sheet <folder> <out.png>    contact sheet of the pictures in a folder
+//
+// With SWP_ARTGEN_VERBOSE set it names the font family it drew the texts in.
 
 #include "app/ufontsetup.h"
 

@@ -1,0 +1,638 @@
+// The protocol engine against swp-unit, over real UDP inside the namespace
+// test bench (tests/netns/bench.sh runs this program in the bench's "pc"
+// namespace; the units run in its "lan" namespace).
+
+#include "../support/fakeudp.h"
+#include "../support/logcapture.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Msg = MessageSink::Message;
+
+const std::uint8_t kMacA[6] = {0x02, 0x50, 0x43, 0x00, 0x00, 0x0A};
+const std::uint8_t kMacB[6] = {0x02, 0x50, 0x43, 0x00, 0x00, 0x0B};
+
+std::uint32_t Ip(const char *text)
+{
+    return QHostAddress(QString::fromLatin1(text)).toIPv4Address();
+}
+
+// One swp-unit process in the lan namespace.
+class UnitProcess
+{
+public:
+    bool Start(const QStringList &args)
+    {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/swp-unit");
+        m_process.start(QStringLiteral("ip"),
+                        QStringList{"netns", "exec", qEnvironmentVariable("SWP_NS_LAN"), program} + args);
+        if (!m_process.waitForStarted(5000))
+            return false;
+        return QTest::qWaitFor([this] { return Output().contains(QLatin1String("listening on")); }, 5000);
+    }
+
+    // SIGTERM, as a user's kill would; the unit saves its settings.
+    int Stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return m_process.exitCode();
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+            return -1;
+        }
+        Output();
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+    ~UnitProcess() { Stop(); }
+
+    QString Output()
+    {
+        m_output += QString::fromUtf8(m_process.readAllStandardOutput() + m_process.readAllStandardError());
+        return m_output;
+    }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+} // namespace
+
+class TestSwpUnitE2E : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void discoverTwoUnits();
+    void login_data();
+    void login();
+    void everyGetAndSetKeptAcrossRestart();
+    void survey();
+    void wpsEvents_data();
+    void wpsEvents();
+    void wpsJoinsAsBridge();
+    void sessionEndEvent();
+    void replyPort();
+    void replyAddressing_data();
+    void replyAddressing();
+    void lostLoginReply();
+    void lostSetConfigReply();
+    void lateReplyIgnored();
+    void malformed_data();
+    void malformed();
+    void refusedSetting();
+    void otherFaults_data();
+    void otherFaults();
+    void applyAddress();
+    void twoPcInterfaces();
+
+private:
+    UnitProcess *StartUnit(const QStringList &args);
+    QString Config(const QByteArray &json);
+    QList<DeviceInfo> Discover();
+    // Discovers, selects the unit with `mac` and logs in; returns the result.
+    int Login(const std::uint8_t *mac, const char *password);
+    // The next message, or {0, 0, 0} after `ms`.
+    Msg Next(int ms = 5000);
+    // Waits for the next message and checks it.
+    bool Expect(unsigned msg, WPARAM code, LPARAM value, int ms = 5000);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<MessageSink> m_sink;
+    std::unique_ptr<TFormUDP> m_engine;
+    std::vector<std::unique_ptr<UnitProcess>> m_units;
+    QList<Msg> m_pending;
+};
+
+void TestSwpUnitE2E::initTestCase()
+{
+    QString reason = qEnvironmentVariable("SWP_BENCH_UNAVAILABLE");
+    if (reason.isEmpty() && qEnvironmentVariable("SWP_NS_LAN").isEmpty())
+        reason = QStringLiteral("not started through tests/netns/bench.sh run");
+    if (!reason.isEmpty()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL(qPrintable(QStringLiteral("must run under CI: ") + reason));
+        QSKIP(qPrintable(reason));
+    }
+}
+
+void TestSwpUnitE2E::init()
+{
+    m_log = std::make_unique<LogCapture>();
+    m_sink = std::make_unique<MessageSink>();
+    m_pending.clear();
+    g_Var.Password = QStringLiteral("kolma");
+    m_engine = std::make_unique<TFormUDP>();
+}
+
+void TestSwpUnitE2E::cleanup()
+{
+    // The second pc interface is down unless a test raises it.
+    QProcess::execute(QStringLiteral("ip"), {"link", "set", "eth1", "down"});
+    m_engine.reset();
+    m_units.clear();
+    m_sink.reset();
+    m_log.reset();
+}
+
+UnitProcess *TestSwpUnitE2E::StartUnit(const QStringList &args)
+{
+    m_units.push_back(std::make_unique<UnitProcess>());
+    UnitProcess *u = m_units.back().get();
+    if (!u->Start(args))
+        qWarning("swp-unit did not start: %s", qPrintable(u->Output()));
+    return u;
+}
+
+QString TestSwpUnitE2E::Config(const QByteArray &json)
+{
+    static int n = 0;
+    const QString path = m_dir.filePath(QStringLiteral("units%1.json").arg(++n));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(json);
+    return path;
+}
+
+Msg TestSwpUnitE2E::Next(int ms)
+{
+    static_cast<void>(QTest::qWaitFor([&] { return !(m_pending += m_sink->Take()).isEmpty(); }, ms));
+    return m_pending.isEmpty() ? Msg{0, 0, 0} : m_pending.takeFirst();
+}
+
+bool TestSwpUnitE2E::Expect(unsigned msg, WPARAM code, LPARAM value, int ms)
+{
+    const Msg got = Next(ms);
+    if (got == Msg{msg, code, value})
+        return true;
+    qWarning("expected message 0x%X (%d, %d), got 0x%X (%d, %d)", msg, int(code), int(value), got.Msg,
+             int(got.WParam), int(got.LParam));
+    return false;
+}
+
+QList<DeviceInfo> TestSwpUnitE2E::Discover()
+{
+    QList<DeviceInfo> devices;
+    if (!m_engine->SendDiscover(600, true) || !Expect(UM_UDP_TIMEOUT, REQ_DISCOVER, 0))
+        return devices;
+    m_engine->GetDeviceList(devices);
+    return devices;
+}
+
+int TestSwpUnitE2E::Login(const std::uint8_t *mac, const char *password)
+{
+    for (const DeviceInfo &d : Discover())
+        if (std::memcmp(d.Mac, mac, 6) == 0)
+            g_Var.SelectedDevice = d;
+    g_Var.Password = QString::fromLatin1(password);
+    m_engine->SendLogin(5000);
+    const Msg m = Next(6000);
+    return m.Msg == UM_UDP_REPLY && m.WParam == REQ_LOGIN ? int(m.LParam) : -1;
+}
+
+void TestSwpUnitE2E::discoverTwoUnits()
+{
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--name", "unit-a"});
+    StartUnit({"--interface", "unit2", "--mac", "02:50:43:00:00:0B", "--name", "unit-b"});
+    QList<DeviceInfo> devices = Discover();
+    QCOMPARE(devices.size(), 2);
+    std::sort(devices.begin(), devices.end(),
+              [](const DeviceInfo &a, const DeviceInfo &b) { return std::memcmp(a.Mac, b.Mac, 6) < 0; });
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(devices[0].Mac), 6),
+             QByteArray(reinterpret_cast<const char *>(kMacA), 6));
+    QCOMPARE(FieldText(devices[0].Name), QByteArray("unit-a"));
+    QCOMPARE(devices[0].DeviceIP, Ip("192.168.1.254"));
+    QCOMPARE(FieldText(devices[1].Name), QByteArray("unit-b"));
+    QCOMPARE(devices[1].DeviceIP, Ip("192.168.1.253"));
+    for (const DeviceInfo &d : devices) {
+        QCOMPARE(d.LocalIP, Ip("192.168.0.10"));
+        QCOMPARE(d.LocalMask, Ip("255.255.255.0"));
+    }
+}
+
+void TestSwpUnitE2E::login_data()
+{
+    QTest::addColumn<bool>("unitB");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<int>("result");
+    QTest::newRow("right password") << false << QByteArray("kolma") << 1;
+    QTest::newRow("wrong password") << false << QByteArray("kolmaa") << 0;
+    // Unit B deciphers this one correctly, sees unit A's MAC and stays quiet;
+    // unit A reads noise and refuses.
+    QTest::newRow("the other unit's password") << false << QByteArray("berry") << 0;
+    QTest::newRow("second unit, its password") << true << QByteArray("berry") << 1;
+}
+
+void TestSwpUnitE2E::login()
+{
+    QFETCH(bool, unitB);
+    QFETCH(QByteArray, password);
+    QFETCH(int, result);
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A"});
+    StartUnit({"--interface", "unit2", "--mac", "02:50:43:00:00:0B", "--password", "berry"});
+    QCOMPARE(Login(unitB ? kMacB : kMacA, password.constData()), result);
+    QCOMPARE(m_engine->LoggedIn, result == 1);
+    if (result == 1)
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(m_engine->PeerMac), 6),
+                 QByteArray(reinterpret_cast<const char *>(unitB ? kMacB : kMacA), 6));
+    // Nothing else arrives: the unit that was not asked ignored the request.
+    QCOMPARE(Next(700), (Msg{0, 0, 0}));
+}
+
+void TestSwpUnitE2E::everyGetAndSetKeptAcrossRestart()
+{
+    const QString state = m_dir.filePath(QStringLiteral("flash.json"));
+    const QStringList args{"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--state", state,
+                           "--apply-delay", "300"};
+    UnitProcess *unit = StartUnit(args);
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+
+    // The factory settings.
+    QVERIFY(m_engine->SendGetConfig(15000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
+    QCOMPARE(g_Var.DeviceMode, DEVICE_AP);
+    QCOMPARE(g_Var.CurIPSettings.IP_MODE, 1);
+    QCOMPARE(g_Var.CurIPSettings.LAN_IP, Ip("192.168.1.254"));
+    QCOMPARE(g_Var.CurIPSettings.LAN_NETMASK, Ip("255.255.255.0"));
+    QCOMPARE(g_Var.CurIPSettings.LAN_GATEWAY, Ip("192.168.1.1"));
+    QCOMPARE(FieldText(g_Var.CurWlConfig.WL_SSID), QByteArray("QDX-210WA"));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(g_Var.CurWlConfig.WL_CH_LIST)),
+             QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b"));
+    QCOMPARE(int(g_Var.CurWlConfig.WL_STD_CH), 6);
+    QCOMPARE(g_Var.CurWlConfig.WL_SECURITY_MODE, 0);
+    QCOMPARE(g_Var.CurWlConfig.WL_DEVICE_PIN, 12345670);
+
+    // A static address.
+    g_Var.NewIPSettings = {0, Ip("192.168.1.50"), Ip("255.255.255.0"), Ip("192.168.1.1"), 0, 0};
+    QVERIFY(m_engine->SendIPSetting(32000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_IP_SETTING, 1));
+    // One the unit refuses (a gateway outside its subnet).
+    g_Var.NewIPSettings.LAN_GATEWAY = Ip("10.0.0.1");
+    QVERIFY(m_engine->SendIPSetting(32000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_IP_SETTING, 0));
+
+    // Access point settings, WPA then a refused WEP key.
+    g_Var.Profile = g_Var.CurWlConfig;
+    SetField(g_Var.Profile.WL_SSID, "Harbour");
+    g_Var.Profile.WL_STD_CH = 11;
+    g_Var.Profile.WL_EXT_CH = 0;
+    g_Var.Profile.WL_WIRELESS_MODE = 4;
+    g_Var.Profile.WL_SECURITY_MODE = 2;
+    g_Var.Profile.WL_WPA_MODE = 1;
+    g_Var.Profile.WL_WPA_CIPHER = 1;
+    SetField(g_Var.Profile.WL_WPA_PSK, "correct horse battery");
+    QVERIFY(m_engine->SendWlSetting(32000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_WL_SETTING, 1));
+    WlConfig wep = g_Var.Profile;
+    g_Var.Profile.WL_SECURITY_MODE = 1;
+    SetField(g_Var.Profile.WL_WEPKEY, "123");
+    QVERIFY(m_engine->SendWlSetting(32000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_WL_SETTING, 0));
+    g_Var.Profile = wep;
+
+    QVERIFY(m_engine->SendGetConfig(15000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
+    QCOMPARE(g_Var.CurIPSettings.IP_MODE, 0);
+    QCOMPARE(g_Var.CurIPSettings.LAN_IP, Ip("192.168.1.50"));
+    QCOMPARE(FieldText(g_Var.CurWlConfig.WL_SSID), QByteArray("Harbour"));
+    QCOMPARE(int(g_Var.CurWlConfig.WL_STD_CH), 11);
+    QCOMPARE(g_Var.CurWlConfig.WL_SECURITY_MODE, 2);
+    QCOMPARE(g_Var.CurWlConfig.WL_WPA_MODE, 1);
+
+    // Bridge mode, the station's own PIN, a network to join.
+    QVERIFY(m_engine->SendSetMode(28000, DEVICE_WBRIDGE));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_SET_MODE, 1));
+    g_Var.DeviceMode = 0;
+    QVERIFY(m_engine->SendGetMode(3000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
+    QCOMPARE(g_Var.DeviceMode, DEVICE_WBRIDGE);
+    QVERIFY(m_engine->SendStationGetConfig(3000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_STATION_GET_CONFIG, 1));
+    QCOMPARE(FieldText(g_Var.DevicePinText), QByteArray("12345670"));
+    SetField(g_Var.Profile.WL_SSID, "HomeNet");
+    g_Var.Profile.WL_SECURITY_MODE = 2;
+    SetField(g_Var.Profile.WL_WPA_PSK, "home sweet home");
+    QVERIFY(m_engine->SendWlStationSetting(32000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_WL_STATION_SETTING, 1));
+
+    // The unit keeps all of it across a restart.
+    QCOMPARE(unit->Stop(), 0);
+    QVERIFY(QFile::exists(state));
+    m_engine = std::make_unique<TFormUDP>();
+    StartUnit(args);
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    QVERIFY(m_engine->SendGetConfig(15000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
+    QCOMPARE(g_Var.DeviceMode, DEVICE_WBRIDGE);
+    QCOMPARE(g_Var.CurIPSettings.IP_MODE, 0);
+    QCOMPARE(g_Var.CurIPSettings.LAN_IP, Ip("192.168.1.50"));
+    QCOMPARE(FieldText(g_Var.CurWlConfig.WL_SSID), QByteArray("HomeNet")); // a bridge reports its network
+    QCOMPARE(g_Var.CurWlConfig.WL_SECURITY_MODE, 2);
+}
+
+void TestSwpUnitE2E::survey()
+{
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A"});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    QVERIFY(m_engine->SendSiteSurvey(7000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_SITE_SURVEY, 0));
+    QList<SurveyEntry> all, wps;
+    m_engine->GetSurveyList(all);
+    m_engine->GetWpsSurveyList(wps);
+    QCOMPARE(all.size(), 12);
+    QCOMPARE(wps.size(), 5);
+    QCOMPARE(all[0].Ssid, QByteArray("HomeNet"));
+    QCOMPARE(all[0].Signal, 92);
+    QCOMPARE(all[0].Channel, 6);
+    QCOMPARE(int(all[0].Encryption), 3);
+    QVERIFY(all[0].Wps);
+    QCOMPARE(all[8].Ssid, QByteArray()); // a hidden network
+    QCOMPARE(all[11].Signal, 9);
+}
+
+void TestSwpUnitE2E::wpsEvents_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("pbc");
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::newRow("push button, success")
+        << "success" << true << QList<int>{3, 4, 5, 6, 9, 11, 12, 15, 18, 19, 22, 23, 26, 34};
+    QTest::newRow("PIN, failure") << "fail" << false << QList<int>{3, 4, 5, 6, 30, 2};
+    QTest::newRow("push button, idle after start") << "idle" << true << QList<int>{3, 1};
+    QTest::newRow("PIN, no end status") << "timeout" << false << QList<int>{3, 35, 35, 35};
+}
+
+void TestSwpUnitE2E::wpsEvents()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, pbc);
+    QFETCH(QList<int>, statuses);
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--wps-script", script});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    g_Var.DeviceMode = DEVICE_AP;
+    g_Var.Profile.WL_WPS_PIN = 1234567; // sent as "01234567"
+    QVERIFY(pbc ? m_engine->SendWPSPBC(10000) : m_engine->SendWPSPIN(10000));
+    QVERIFY(Expect(UM_UDP_REPLY, pbc ? REQ_WPS_PBC : REQ_WPS_PIN, 1));
+    QList<int> got;
+    for (Msg m = Next(1500); m.Msg != 0; m = Next(1500)) {
+        QCOMPARE(m.Msg, unsigned(UM_UDP_EVENT));
+        QCOMPARE(m.WParam, WPARAM(EVENT_WPS_STATUS));
+        got.append(int(m.LParam));
+    }
+    QCOMPARE(got, statuses);
+}
+
+void TestSwpUnitE2E::wpsJoinsAsBridge()
+{
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--mode", "bridge"});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    g_Var.DeviceMode = DEVICE_WBRIDGE;
+    SetField(g_Var.Profile.WL_SSID, "Neighbour"); // the network to join, by its own PIN
+    QVERIFY(m_engine->SendWPSPIN(10000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_WPS_PIN, 1));
+    Msg last{};
+    for (Msg m = Next(1500); m.Msg != 0; m = Next(1500))
+        last = m;
+    QCOMPARE(last, (Msg{UM_UDP_EVENT, EVENT_WPS_STATUS, 34}));
+    QVERIFY(m_engine->SendGetConfig(15000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
+    QCOMPARE(FieldText(g_Var.CurWlConfig.WL_SSID), QByteArray("Neighbour"));
+    QCOMPARE(g_Var.CurWlConfig.WL_SECURITY_MODE, 2); // as the survey shows it
+}
+
+void TestSwpUnitE2E::sessionEndEvent()
+{
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--idle-timeout", "600"});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    QVERIFY(QTest::qWaitFor([this] { return !m_engine->LoggedIn; }, 3000));
+    QVERIFY(m_log->Lines().contains("  TLVTYPE_OTHER_CONNECTTIMEOUT"));
+    QCOMPARE(Next(200), (Msg{0, 0, 0})); // nothing for the page
+    // Without a session the unit ignores the request; the page's retry
+    // (log in again, repeat) gets the answer.
+    QVERIFY(m_engine->SendGetConfig(800));
+    QVERIFY(Expect(UM_UDP_TIMEOUT, REQ_GET_CONFIG, 0));
+    m_engine->SendLogout(0);
+    QVERIFY(m_engine->SendLogin(5000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_LOGIN, 1));
+    QVERIFY(m_engine->SendGetConfig(15000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
+}
+
+void TestSwpUnitE2E::replyPort()
+{
+    UnitProcess *unit = StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--session-port", "6000"});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    QCOMPARE(m_engine->DevicePort, std::uint16_t(6000));
+    QVERIFY(m_engine->SendGetConfig(15000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
+    QVERIFY(unit->Output().contains(QRegularExpression("<- 192.168.0.10:5433 on unit1 port 6000: OP_GET_CONFIG")));
+    // The next discovery goes back to 5432.
+    QCOMPARE(Discover().size(), 1);
+    QCOMPARE(m_engine->DevicePort, std::uint16_t(5432));
+}
+
+void TestSwpUnitE2E::replyAddressing_data()
+{
+    QTest::addColumn<bool>("unicast");
+    QTest::newRow("broadcast") << false;
+    QTest::newRow("unicast") << true;
+}
+
+void TestSwpUnitE2E::replyAddressing()
+{
+    QFETCH(bool, unicast);
+    QStringList args{"--interface", "unit1", "--mac", "02:50:43:00:00:0A"};
+    if (unicast)
+        args << "--unicast";
+    UnitProcess *unit = StartUnit(args);
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    QVERIFY(m_engine->SendGetConfig(15000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
+    const QString to = unicast ? QStringLiteral("-> 192.168.0.10:5433") : QStringLiteral("-> 255.255.255.255:5433");
+    QCOMPARE(unit->Output().count(to), 3); // discovery, login, get-config
+}
+
+void TestSwpUnitE2E::lostLoginReply()
+{
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--fault", "drop-first:1@login"});
+    Discover();
+    QList<DeviceInfo> devices;
+    m_engine->GetDeviceList(devices);
+    QCOMPARE(devices.size(), 1);
+    g_Var.SelectedDevice = devices[0];
+    QVERIFY(m_engine->SendLogin(1000));
+    QVERIFY(Expect(UM_UDP_TIMEOUT, REQ_LOGIN, 0));
+    QVERIFY(m_engine->SendLogin(5000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_LOGIN, 1));
+}
+
+void TestSwpUnitE2E::lostSetConfigReply()
+{
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--apply-delay", "0", "--fault",
+               "drop-first:1@set-config"});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    g_Var.NewIPSettings = {1, 0, 0, 0, 0, 0};
+    QVERIFY(m_engine->SendIPSetting(1000));
+    QVERIFY(Expect(UM_UDP_TIMEOUT, REQ_IP_SETTING, 0));
+    // The pages' retry: log out without waiting, log in, repeat.
+    QVERIFY(m_engine->SendLogout(0));
+    QVERIFY(!m_engine->LoggedIn);
+    QVERIFY(m_engine->SendLogin(5000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_LOGIN, 1));
+    QVERIFY(m_engine->SendIPSetting(32000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_IP_SETTING, 1));
+}
+
+void TestSwpUnitE2E::lateReplyIgnored()
+{
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--fault", "delay:1200@get-config"});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    QVERIFY(m_engine->SendGetConfig(400));
+    QVERIFY(Expect(UM_UDP_TIMEOUT, REQ_GET_CONFIG, 0));
+    m_log->Mark();
+    QVERIFY(QTest::qWaitFor([this] { return m_log->Lines().contains("  ignore data"); }, 3000));
+    const QByteArrayList lines = m_log->Lines();
+    QCOMPARE(lines.at(lines.indexOf("  ignore data") - 1), QByteArray("TFormUDP::RecvGetConfig()"));
+    QCOMPARE(Next(300), (Msg{0, 0, 0}));
+}
+
+void TestSwpUnitE2E::malformed_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("logLine");
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("short") << "malformed:short" << QByteArray("TFormUDP::ProcRecvData() FAIL length") << false;
+    QTest::newRow("bad magic") << "malformed:magic" << QByteArray("TFormUDP::ProcRecvData() FAIL magic word") << false;
+    QTest::newRow("bad version") << "malformed:version" << QByteArray("TFormUDP::ProcRecvData() FAIL version")
+                                 << false;
+    QTest::newRow("wrong total length")
+        << "malformed:length" << QByteArray("TFormUDP::ProcRecvData() FAIL total length") << false;
+    QTest::newRow("TLV past the payload") << "malformed:tlv" << QByteArray("  not enough bytes in buffer") << true;
+    QTest::newRow("another unit's MAC")
+        << "second-mac:02:50:43:00:00:0F"
+        << QByteArray("TFormUDP::ProcRecvData() FAIL destination address doesn't match") << false;
+}
+
+void TestSwpUnitE2E::malformed()
+{
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, logLine);
+    QFETCH(bool, delivered);
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--fault", fault + "@get-config"});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    m_log->Mark();
+    QVERIFY(m_engine->SendGetConfig(800));
+    if (delivered)
+        QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1)); // with the fields before the cut
+    else
+        QVERIFY(Expect(UM_UDP_TIMEOUT, REQ_GET_CONFIG, 0));
+    QVERIFY2(m_log->Lines().contains(logLine), m_log->Lines().join('\n').constData());
+}
+
+void TestSwpUnitE2E::refusedSetting()
+{
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--fault", "refuse@set-config"});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    g_Var.NewIPSettings = {0, Ip("192.168.1.50"), Ip("255.255.255.0"), Ip("192.168.1.1"), 0, 0};
+    QVERIFY(m_engine->SendIPSetting(32000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_IP_SETTING, 0));
+    QVERIFY(m_engine->SendGetConfig(15000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
+    QCOMPARE(g_Var.CurIPSettings.IP_MODE, 1); // nothing was applied
+}
+
+void TestSwpUnitE2E::otherFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QList<Msg>>("messages");
+    QTest::addColumn<QByteArray>("logLine");
+    QTest::addColumn<bool>("loggedIn");
+    const Msg reply{UM_UDP_REPLY, REQ_GET_CONFIG, 1};
+    QTest::newRow("answer twice") << "twice" << QList<Msg>{reply} << QByteArray("  ignore data") << true;
+    QTest::newRow("stray WPS status") << "stray-event:3"
+                                      << QList<Msg>{{UM_UDP_EVENT, EVENT_WPS_STATUS, 3}, reply}
+                                      << QByteArray("  TLVTYPE_OTHER_WPS_STATUS 3") << true;
+    QTest::newRow("stray session end") << "stray-event:end" << QList<Msg>{reply}
+                                       << QByteArray("  TLVTYPE_OTHER_CONNECTTIMEOUT") << false;
+    QTest::newRow("drop all") << "drop-all" << QList<Msg>{{UM_UDP_TIMEOUT, REQ_GET_CONFIG, 0}}
+                              << QByteArray("TFormUDP::TimerWaitTimer() 6") << true;
+    QTest::newRow("delay within the wait") << "delay:300" << QList<Msg>{reply} << QByteArray("  DEVICE_MODE=0x01")
+                                           << true;
+}
+
+void TestSwpUnitE2E::otherFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QList<Msg>, messages);
+    QFETCH(QByteArray, logLine);
+    QFETCH(bool, loggedIn);
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--fault", fault + "@get-config"});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    m_log->Mark();
+    QVERIFY(m_engine->SendGetConfig(1000));
+    QList<Msg> got;
+    for (Msg m = Next(1500); m.Msg != 0; m = Next(1500))
+        got.append(m);
+    QCOMPARE(got, messages);
+    QVERIFY2(m_log->Lines().contains(logLine), m_log->Lines().join('\n').constData());
+    QCOMPARE(m_engine->LoggedIn, loggedIn);
+}
+
+void TestSwpUnitE2E::applyAddress()
+{
+    StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--apply-delay", "200", "--apply-address"});
+    QCOMPARE(Login(kMacA, "kolma"), 1);
+    g_Var.NewIPSettings = {0, Ip("192.168.0.77"), Ip("255.255.255.0"), Ip("192.168.0.1"), 0, 0};
+    QVERIFY(m_engine->SendIPSetting(32000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_IP_SETTING, 1));
+    // The unit now answers from its new address, in the pc's own subnet.
+    const QList<DeviceInfo> devices = Discover();
+    QCOMPARE(devices.size(), 1);
+    QCOMPARE(devices[0].DeviceIP, Ip("192.168.0.77"));
+    // Back to the bench's layout for the tests that follow.
+    QCOMPARE(QProcess::execute(QStringLiteral("ip"),
+                               {"netns", "exec", qEnvironmentVariable("SWP_NS_LAN"), "sh", "-c",
+                                "ip addr flush dev unit1 && ip addr add 192.168.1.254/24 dev unit1 && "
+                                "ip route replace 192.168.0.0/24 dev unit1 metric 10 && { ip route del default 2>/dev/null; true; }"}),
+             0);
+}
+
+void TestSwpUnitE2E::twoPcInterfaces()
+{
+    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "eth1", "up"}), 0);
+    UnitProcess *unit = StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A"});
+    // Every request leaves through both interfaces; the unit answers each copy.
+    QVERIFY(QTest::qWaitFor([] {
+        const QNetworkInterface eth1 = QNetworkInterface::interfaceFromName(QStringLiteral("eth1"));
+        return eth1.flags().testFlag(QNetworkInterface::IsRunning);
+    }, 3000));
+    const QList<DeviceInfo> devices = Discover();
+    QCOMPARE(m_engine->Interfaces().size(), std::size_t(2));
+    QCOMPARE(devices.size(), 1);
+    QCOMPARE(unit->Output().count(QLatin1String("-> 255.255.255.255:5433 on unit1: OP_DISCOVER")), 2);
+    g_Var.SelectedDevice = devices[0];
+    m_log->Mark();
+    QVERIFY(m_engine->SendLogin(5000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_LOGIN, 1));
+    QVERIFY(QTest::qWaitFor([this] { return m_log->Lines().contains("  ignore data"); }, 2000));
+    QCOMPARE(unit->Output().count(QLatin1String("session opened for")), 2);
+    QVERIFY(m_engine->SendGetConfig(15000));
+    QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
+    QCOMPARE(Next(500), (Msg{0, 0, 0}));
+}
+
+QTEST_GUILESS_MAIN(TestSwpUnitE2E)
+#include "tst_swpunit_e2e.moc"

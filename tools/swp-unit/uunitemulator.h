@@ -1,0 +1,111 @@
+#pragma once
+
+#include "ufaultplan.h"
+#include "uunitmodel.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTextStream>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QTimer;
+class QUdpSocket;
+
+struct EmulatorOptions
+{
+    QString Interface;          // empty: every interface that can broadcast
+    std::uint16_t Port = 5432;  // where requests arrive
+    bool Unicast = false;       // reply to the requester's address, not by broadcast
+    bool ApplyAddress = false;  // move the interface's address on an IP change
+    QString StatePath;          // empty: settings are not kept
+};
+
+// The units of one process on their UDP sockets. Requests arrive on every
+// socket; each unit answers for itself. A unit works like this:
+// - discovery is answered in plain text, whatever else is going on;
+// - a login is deciphered with the unit's own password; DEV_MAC naming
+//   another unit means the request is not ours (ignored); our MAC with the
+//   client phrase opens a session for the client's MAC; anything else
+//   (normally a wrong password, which turns the payload into noise) is
+//   refused with RESULT 0, a little late, so that on a LAN with several
+//   units the right unit's acceptance arrives first;
+// - every other request needs a session with the sending client MAC. Without
+//   one the request is ignored: it was enciphered with a password the unit
+//   cannot know, and on a shared LAN it is usually meant for another unit;
+// - while it restarts to apply an IP or mode change it hears nothing.
+class CUnitEmulator : public QObject
+{
+public:
+    CUnitEmulator(const QList<UnitModel> &units, const EmulatorOptions &options, QTextStream &out,
+                  QObject *parent = nullptr);
+    ~CUnitEmulator() override;
+
+    // Opens the sockets. An unknown interface is a usage error (`usage` true).
+    bool Start(QString *error, bool *usage);
+    bool SaveState(QString *error);
+    const QList<UnitModel> Units() const;
+
+private:
+    struct Port
+    {
+        QUdpSocket *Socket = nullptr;
+        QString Interface;
+        std::uint16_t Number = 0;
+    };
+    struct Peer
+    {
+        Port *Via = nullptr;
+        QHostAddress Address;
+        std::uint16_t Number = 0;
+    };
+    struct Session
+    {
+        Peer Client;
+        QTimer *Idle = nullptr;
+    };
+    struct Unit
+    {
+        UnitModel Model;
+        CFaultPlan Faults;
+        std::map<MacAddress, Session> Sessions;
+        std::vector<QTimer *> Wps;
+        qint64 DeafUntil = 0;
+    };
+
+    bool OpenPort(const QString &interface, std::uint16_t number, QString *error);
+    void Read(Port *port);
+    void Handle(Unit &u, const QByteArray &request, const Peer &from);
+    void HandleLogin(Unit &u, const std::uint8_t *payload, std::size_t length, const MacAddress &client,
+                     const Peer &from);
+    void HandleGetConfig(Unit &u, const std::uint8_t *payload, std::size_t length, const Peer &from);
+    void HandleSetConfig(Unit &u, std::uint8_t opcode, const std::uint8_t *payload, std::size_t length,
+                         const MacAddress &client, const Peer &from);
+    void HandleSurvey(Unit &u, const Peer &from);
+    void StartWps(Unit &u, const MacAddress &client, const Peer &to, const QByteArray &pinText, bool pbc);
+    void FinishWps(Unit &u, const QByteArray &pinText, bool pbc);
+    void StopWps(Unit &u);
+    void Touch(Unit &u, const MacAddress &client);
+    void EndSession(Unit &u, const MacAddress &client, bool timedOut);
+    void ApplyAddress(const Port &port, const UnitIp &ip);
+    void Changed();
+
+    // Sends a reply (or an event) through the unit's faults.
+    void Reply(Unit &u, const Peer &to, std::uint8_t opcode, QByteArray payload, int delayMs = 0);
+    void ReplyResult(Unit &u, const Peer &to, std::uint8_t opcode, bool ok, int delayMs = 0);
+    void SendEvent(Unit &u, const Peer &to, const QByteArray &payload, bool throughFaults);
+    static QByteArray Datagram(const MacAddress &mac, std::uint8_t opcode, const QByteArray &plain);
+    void Transmit(const Peer &to, const QByteArray &wire, const QByteArray &plain, const QString &note);
+
+    void Print(const QString &line);
+    void PrintLines(const QString &first, const QStringList &lines);
+    static QString UnitTag(const Unit &u);
+
+    std::vector<std::unique_ptr<Unit>> m_units;
+    EmulatorOptions m_options;
+    QTextStream &m_out;
+    std::vector<std::unique_ptr<Port>> m_ports;
+};
