@@ -1,4 +1,5 @@
 #include "wltestbench.h"
+#include "../support/dialogdriver.h"
 
 #include "controls/utrifacebtn.h"
 #include "wireless/uframewlprofconfirm.h"
@@ -18,29 +19,6 @@
 Q_DECLARE_METATYPE(FakeUnit::Script)
 
 namespace {
-// Runs action on the first modal dialog of type D that comes up.
-template <typename D>
-class DialogDriver : public QObject
-{
-public:
-    explicit DialogDriver(std::function<void(D *)> action) : m_action(std::move(action))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto *d = qobject_cast<D *>(QApplication::activeModalWidget()); d && d->isVisible()) {
-                m_timer.stop();
-                ++Seen;
-                m_action(d);
-            }
-        });
-        m_timer.start(10);
-    }
-    int Seen = 0;
-
-private:
-    std::function<void(D *)> m_action;
-    QTimer m_timer;
-};
-
 QByteArray ReadFile(const QString &path)
 {
     QFile f(path);
@@ -439,8 +417,7 @@ private slots:
         QStringList filters;
         DialogDriver<QFileDialog> driver([&](QFileDialog *d) {
             filters = d->nameFilters();
-            d->selectFile(path);
-            static_cast<QDialog *>(d)->done(QDialog::Accepted);
+            ChooseFile(d, path);
         });
         QTest::mouseClick(c->BtnSave, Qt::LeftButton);
         QCOMPARE(driver.Seen, 1);
@@ -448,8 +425,7 @@ private slots:
         QCOMPARE(ReadFile(path + QStringLiteral(".txt")), expected);
 
         DialogDriver<QFileDialog> nowhere([&](QFileDialog *d) {
-            d->selectFile(QStringLiteral("/proc/summary.txt")); // a folder nobody may write in
-            static_cast<QDialog *>(d)->done(QDialog::Accepted);
+            ChooseFile(d, QStringLiteral("/proc/summary.txt")); // a folder nobody may write in
         });
         QTest::mouseClick(c->BtnSave, Qt::LeftButton);
         QCOMPARE(nowhere.Seen, 1);
