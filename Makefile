@@ -3,7 +3,8 @@
 # Debian packages the build and the tests need.
 DEB_PACKAGES := cmake g++ make ninja-build pkg-config \
 	qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
-	iproute2 fonts-wine libxcb1-dev xvfb xauth xdotool fonts-wqy-microhei
+	iproute2 fonts-wine libxcb1-dev xvfb xauth xdotool fonts-wqy-microhei \
+	poppler-utils
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan

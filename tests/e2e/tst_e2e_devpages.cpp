@@ -1,4 +1,5 @@
 #include "e2eharness.h"
+#include "../support/ipentry.h"
 
 #include "app/uformmain.h"
 #include "app/uglobalvar.h"
@@ -48,20 +49,6 @@ void ClickRow(TSortListView *list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
 
-// Replaces the four fields of an address box as a user does: click, select
-// all, type.
-void TypeAddress(TFrameIPEditRect *box, const QString &address)
-{
-    const QStringList parts = address.split(QLatin1Char('.'));
-    for (int i = 0; i < 4; ++i) {
-        TCenterEdit *field = box->Fields[i];
-        QTest::mouseClick(field, Qt::LeftButton);
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(field, Qt::Key_Delete);
-        QTest::keyClicks(field, parts.value(i));
-    }
-}
-
 // The device list with its search over.
 bool SearchDone(CE2EWizard &w)
 {
@@ -75,6 +62,11 @@ bool SearchDone(CE2EWizard &w)
 class TestE2EDevicePages : public QObject
 {
     Q_OBJECT
+
+    // The validation rows share one unit and one wizard standing on the IP
+    // configuration page; nothing they type reaches the unit.
+    std::unique_ptr<CE2EUnit> m_ipUnit;
+    std::unique_ptr<CE2EWizard> m_ipWizard;
 
     // From the device list: the first unit, the password, Login.
     void LoginWith(CE2EWizard &w, const QString &password)
@@ -105,7 +97,16 @@ private slots:
 
     void cleanup()
     {
+        if (m_ipWizard)
+            return; // the validation rows share one wizard
         g_Var.IPSetupStep = 0;
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        m_ipWizard.reset();
+        m_ipUnit.reset();
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
@@ -292,6 +293,42 @@ private slots:
         QVERIFY(w.WaitForMessage(LoginFailed, 20000));
         QVERIFY(w.WaitForPage(testMode ? "TFrameSetupMethod" : "TFramePassword"));
         QCOMPARE(w.Messages(), QStringList{LoginFailed});
+    }
+
+    // Last: its wizard lives until cleanupTestCase.
+    void validation_data() { AddIPValidationRows(false); }
+
+    void validation()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, mask);
+        QFETCH(QString, gateway);
+        QFETCH(QString, message);
+        if (!m_ipWizard) {
+            m_ipUnit = std::make_unique<CE2EUnit>(FastUnit());
+            QString error;
+            QVERIFY2(m_ipUnit->Start(&error), qPrintable(error));
+            m_ipWizard = std::make_unique<CE2EWizard>();
+            ToSetupMethod(*m_ipWizard);
+            auto *method = m_ipWizard->Page<TFrameSetupMethod>();
+            QTest::mouseClick(method->RBtnSetIP, Qt::LeftButton);
+            QTest::mouseClick(method->BtnNext, Qt::LeftButton);
+            QVERIFY(m_ipWizard->WaitForPage("TFrameDevIPCfg"));
+        }
+        auto *page = m_ipWizard->Page<TFrameDevIPCfg>();
+        QVERIFY(page);
+        m_ipWizard->Messages().clear();
+        const qsizetype sets = m_ipUnit->Output().count(QStringLiteral("OP_SET_CONFIG"));
+        TypeAddress(page->IPEditIP, address);
+        TypeAddress(page->IPEditMask, mask);
+        TypeAddress(page->IPEditGateway, gateway);
+        QTest::mouseClick(page->BtnNext, Qt::LeftButton);
+        QVERIFY(m_ipWizard->WaitForMessage(message, 5000));
+        QCOMPARE(m_ipWizard->Messages(), QStringList{message});
+        QTEST(page->IPEditIP->Text(), "shownAddress");
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(m_ipWizard->Current(), page);
+        QCOMPARE(m_ipUnit->Output().count(QStringLiteral("OP_SET_CONFIG")), sets);
     }
 };
 

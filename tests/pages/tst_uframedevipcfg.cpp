@@ -10,6 +10,7 @@
 #include "protocol/uformudpinstance.h"
 
 #include "../guitest.h"
+#include "../support/ipentry.h"
 
 #include <QHostAddress>
 #include <QRadioButton>
@@ -43,18 +44,6 @@ protected:
         return true;
     }
 };
-
-void TypeAddress(TFrameIPEditRect *box, const QString &address)
-{
-    const QStringList parts = address.split(QLatin1Char('.'));
-    for (int i = 0; i < 4; ++i) {
-        TCenterEdit *field = box->Fields[i];
-        QTest::mouseClick(field, Qt::LeftButton);
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(field, Qt::Key_Delete);
-        QTest::keyClicks(field, parts.value(i));
-    }
-}
 
 } // namespace
 
@@ -146,40 +135,7 @@ private slots:
         QTEST(m_page->IPEditMask->Text(), "shown");
     }
 
-    void validation_data()
-    {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<QString>("mask");
-        QTest::addColumn<QString>("gateway");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("shownAddress");
-        const QString badIP = QStringLiteral("The IP Address entered is invalid.");
-        const QString badMask = QStringLiteral("The Subnet Mask entered is invalid.");
-        const QString badGateway = QStringLiteral("The Default Gateway entered is invalid.");
-        // Valid input passes to the apply, which fails with no unit.
-        const QString valid = QStringLiteral("Unable to connect to the device.");
-        QTest::newRow("1 no address") << "..." << "255.255.255.0" << "" << badIP << "";
-        // Leaving a box (Next takes the focus) makes its empty fields 0.
-        QTest::newRow("1 a partly empty address") << "192.168..5" << "255.255.255.0" << "" << valid << "192.168.0.5";
-        QTest::newRow("2 0.0.0.0") << "0.0.0.0" << "255.0.0.0" << "" << badIP << "0.0.0.0";
-        QTest::newRow("2 loopback") << "127.0.0.1" << "255.0.0.0" << "" << badIP << "127.0.0.1";
-        QTest::newRow("2 multicast") << "224.0.0.1" << "255.0.0.0" << "" << badIP << "224.0.0.1";
-        QTest::newRow("3 no mask") << "192.168.0.5" << "..." << "" << badMask << "192.168.0.5";
-        QTest::newRow("4 holes in the mask") << "192.168.0.5" << "255.0.255.0" << "" << badMask << "192.168.0.5";
-        QTest::newRow("4 all ones") << "192.168.0.5" << "255.255.255.255" << "" << badMask << "192.168.0.5";
-        QTest::newRow("4 all zeros") << "192.168.0.5" << "0.0.0.0" << "" << badMask << "192.168.0.5";
-        QTest::newRow("5 network address") << "192.168.0.0" << "255.255.255.0" << "" << badIP << "192.168.0.0";
-        QTest::newRow("5 broadcast of a /16") << "172.16.255.255" << "255.255.0.0" << "" << valid << "172.16.255.254";
-        QTest::newRow("host 255 corrected") << "192.168.0.255" << "255.255.255.0" << "" << valid << "192.168.0.254";
-        QTest::newRow("6 the local address") << "192.168.0.10" << "255.255.255.0" << "" << "The IP Address is the same as local host IP." << "192.168.0.10";
-        QTest::newRow("7 no gateway") << "192.168.0.5" << "255.255.255.0" << "..." << valid << "192.168.0.5";
-        QTest::newRow("8 a partly empty gateway") << "192.168.0.5" << "255.255.255.0" << "192.168..1" << valid << "192.168.0.5";
-        QTest::newRow("9 gateway in another subnet") << "192.168.0.11" << "255.255.255.0" << "192.168.1.1" << badGateway << "192.168.0.11";
-        QTest::newRow("10 gateway is the network") << "192.168.0.5" << "255.255.255.0" << "192.168.0.0" << badGateway << "192.168.0.5";
-        QTest::newRow("10 gateway is the broadcast") << "192.168.0.5" << "255.255.255.0" << "192.168.0.255" << badGateway << "192.168.0.5";
-        QTest::newRow("gateway equal to the address") << "192.168.0.5" << "255.255.255.0" << "192.168.0.5" << valid << "192.168.0.5";
-        QTest::newRow("valid") << "10.1.2.3" << "255.0.0.0" << "10.0.0.1" << valid << "10.1.2.3";
-    }
+    void validation_data() { AddIPValidationRows(); }
 
     void validation()
     {
@@ -187,6 +143,9 @@ private slots:
         QFETCH(QString, mask);
         QFETCH(QString, gateway);
         QFETCH(QString, message);
+        // Valid input goes to the apply, which fails without a unit.
+        if (message.isEmpty())
+            message = QStringLiteral("Unable to connect to the device.");
         Enter({1, Ip("192.168.1.254"), Ip("255.255.255.0"), Ip("192.168.1.1"), 0, 0});
         TypeAddress(m_page->IPEditIP, address);
         TypeAddress(m_page->IPEditMask, mask);

@@ -16,6 +16,10 @@
 #include "launcher/uframetutorial.h"
 #include "launcher/uframetutorial2.h"
 #include "launcher/uframewelcome.h"
+#include "pages/uframedevipcfg.h"
+#include "pages/uframedevlist.h"
+#include "pages/uframepassword.h"
+#include "pages/uframesetupmethod.h"
 #include "platform/umessages.h"
 
 #include <QApplication>
@@ -77,6 +81,18 @@ int Windows(const QDir &out)
     shot(&wizard, "wizard-tutorial");
     QTest::mouseClick(wizard.FrameTutorial1->BtnNext, Qt::LeftButton);
     shot(&wizard, "wizard-tutorial2");
+    // The device pages, with the settings a factory unit reports (no engine
+    // here: the search does not start).
+    g_Var.CurIPSettings = {1, 0xC0A801FEu, 0xFFFFFF00u, 0xC0A80101u, 0, 0};
+    g_Var.NewIPSettings = g_Var.CurIPSettings;
+    QTest::mouseClick(wizard.FrameTutorial21->BtnNext, Qt::LeftButton);
+    shot(&wizard, "wizard-device-list");
+    wizard.SwitchPage(wizard.FramePassword1, DIR_FORWARD, 0);
+    shot(&wizard, "wizard-password");
+    wizard.SwitchPage(wizard.FrameSetupMethod1, DIR_FORWARD, 0);
+    shot(&wizard, "wizard-setup-method");
+    wizard.SwitchPage(wizard.FrameDevIPCfg1, DIR_FORWARD, 0);
+    shot(&wizard, "wizard-ip-config");
     wizard.SwitchPage(wizard.FrameWelcome1, DIR_BACKWARD, 0);
     shot(&wizard, "wizard-welcome");
     wizard.hide();
