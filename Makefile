@@ -66,7 +66,9 @@ bench: build
 # (confirm, save, print, apply, read back) and a bridge's survey and connect.
 # Fails on any invalid access or definite leak.
 MEMCHECK_PACKAGES := valgrind
-MEMCHECK := SWP_E2E_WAIT_SCALE=1 QT_QPA_PLATFORM=offscreen bash tests/netns/bench.sh run \
+# Regular expressions run without their JIT, whose generated code memcheck
+# cannot follow (the file dialog's filters use them).
+MEMCHECK := SWP_E2E_WAIT_SCALE=1 QT_ENABLE_REGEXP_JIT=0 QT_QPA_PLATFORM=offscreen bash tests/netns/bench.sh run \
 	valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite \
 	--show-leak-kinds=definite --error-exitcode=1 --num-callers=30 \
 	--suppressions=tests/e2e/memcheck.supp
