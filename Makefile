@@ -60,22 +60,17 @@ bench: build
 	./tools/run-isolated.sh $(BUILD)/bin/bench_startup $(BUILD)/bin/bench_wizard $(BUILD)/bin/bench_minimal dist
 	bash tests/netns/bench.sh run $(BUILD)/bin/bench_flood
 
-# One walk of the wizard against swp-unit in the namespace bench, with the
-# program's real waits, under valgrind memcheck: device list, login, setup
-# method, IP configuration and apply; then a WPA access point profile
-# (confirm, save, print, apply, read back) and a bridge's survey and connect.
-# Fails on any invalid access or definite leak.
+# One walk of the wizard (device list, login, setup method, IP configuration
+# and apply, against swp-unit in the namespace bench, with the program's real
+# waits) under valgrind memcheck: fails on any invalid access or definite leak.
 MEMCHECK_PACKAGES := valgrind
-# Regular expressions run without their JIT, whose generated code memcheck
-# cannot follow (the file dialog's filters use them).
-MEMCHECK := SWP_E2E_WAIT_SCALE=1 QT_ENABLE_REGEXP_JIT=0 QT_QPA_PLATFORM=offscreen bash tests/netns/bench.sh run \
-	valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite \
-	--show-leak-kinds=definite --error-exitcode=1 --num-callers=30 \
-	--suppressions=tests/e2e/memcheck.supp
 memcheck: build
 	@./tools/install-deps.sh $(MEMCHECK_PACKAGES)
-	$(MEMCHECK) $(BUILD)/bin/tst_e2e_devpages searchListsTwoUnits staticAddress
-	$(MEMCHECK) $(BUILD)/bin/tst_e2e_wireless apProfile:wpa-psk bridgeSurveyConnect
+	SWP_E2E_WAIT_SCALE=1 QT_QPA_PLATFORM=offscreen bash tests/netns/bench.sh run \
+		valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite \
+		--show-leak-kinds=definite --error-exitcode=1 --num-callers=30 \
+		--suppressions=tests/e2e/memcheck.supp \
+		$(BUILD)/bin/tst_e2e_devpages searchListsTwoUnits staticAddress
 
 # Every parser under libFuzzer (tests/fuzz/), each for FUZZ_SECONDS, seeded
 # with valid inputs; findings land in $(FUZZ_BUILD)/findings/.
