@@ -3,7 +3,8 @@
 # Debian packages the build and the tests need.
 DEB_PACKAGES := cmake g++ make ninja-build pkg-config \
 	qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
-	iproute2 fonts-wine libxcb1-dev xvfb xauth xdotool fonts-wqy-microhei
+	iproute2 fonts-wine libxcb1-dev xvfb xauth xdotool fonts-wqy-microhei \
+	poppler-utils
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -14,7 +15,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-asan fuzz bench clean run screenshots contact-sheet
+.PHONY: all deps build test test-asan fuzz bench memcheck clean run screenshots contact-sheet
 
 all: build
 
@@ -50,23 +51,38 @@ SHOTS ?= $(BUILD)/screenshots
 screenshots: build
 	@./tools/screenshots.sh $(BUILD) $(SHOTS)
 
-# Receive-path figures (datagrams per second), optimised build.
+# Figures, never pass/fail (docs/performance.md): receive path, survey list,
+# start-up and idle beside a minimal Qt window (in a network namespace of its
+# own), flood at the wizard's port (namespace bench, needs root).
 bench: build
 	$(BUILD)/bin/bench_recv
+	$(BUILD)/bin/bench_survey
+	./tools/run-isolated.sh $(BUILD)/bin/bench_startup $(BUILD)/bin/bench_wizard $(BUILD)/bin/bench_minimal dist
+	bash tests/netns/bench.sh run $(BUILD)/bin/bench_flood
 
-# The receive path under libFuzzer for FUZZ_SECONDS, seeded with valid replies;
-# findings land in $(FUZZ_BUILD)/ as crash-* files.
+# One walk of the wizard (device list, login, setup method, IP configuration
+# and apply, against swp-unit in the namespace bench, with the program's real
+# waits) under valgrind memcheck: fails on any invalid access or definite leak.
+MEMCHECK_PACKAGES := valgrind
+memcheck: build
+	@./tools/install-deps.sh $(MEMCHECK_PACKAGES)
+	SWP_E2E_WAIT_SCALE=1 QT_QPA_PLATFORM=offscreen bash tests/netns/bench.sh run \
+		valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite \
+		--show-leak-kinds=definite --error-exitcode=1 --num-callers=30 \
+		--suppressions=tests/e2e/memcheck.supp \
+		$(BUILD)/bin/tst_e2e_devpages searchListsTwoUnits staticAddress
+
+# Every parser under libFuzzer (tests/fuzz/), each for FUZZ_SECONDS, seeded
+# with valid inputs; findings land in $(FUZZ_BUILD)/findings/.
+FUZZERS ?= fuzz_recv fuzz_unit fuzz_ini fuzz_rtf fuzz_intlist
 fuzz: deps
 	@./tools/install-deps.sh $(FUZZ_PACKAGES)
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWP_FUZZ=ON \
 		-DCMAKE_CXX_COMPILER=clang++ \
 		-DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
 		$(CMAKE_FLAGS)
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_recv
-	rm -rf $(FUZZ_BUILD)/seeds && mkdir -p $(FUZZ_BUILD)/corpus
-	SWP_FUZZ_SEEDS=$(FUZZ_BUILD)/seeds $(FUZZ_BUILD)/bin/fuzz_recv
-	cd $(FUZZ_BUILD) && ./bin/fuzz_recv -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
-		-rss_limit_mb=2048 -print_final_stats=1 corpus seeds
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS)
+	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZERS)
 
 # Contact sheet of every built-in picture (tools/artgen draws them).
 contact-sheet: build

@@ -15,6 +15,7 @@
 #include "pages/uframedevlist.h"
 #include "pages/uframepassword.h"
 #include "pages/uframesetupmethod.h"
+#include "wireless/uwirelesspages.h"
 
 #include <QRadioButton>
 
@@ -89,6 +90,7 @@ TFormMain::TFormMain(QWidget *parent)
         page->hide();
     }
     m_current = nullptr;
+    HostWirelessPages(*this);
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
@@ -266,9 +268,9 @@ bool TFormMain::SetIPSelected() const
     return page && page->RBtnSetIP->isChecked();
 }
 
-bool TFormMain::ProfileStep(bool)
+bool TFormMain::ProfileStep(bool forward)
 {
-    return true; // no wireless profile page hosted yet
+    return StepWirelessProfile(*this, forward);
 }
 
 void TFormMain::HandleNavigate(WPARAM kind, LPARAM param)

@@ -109,7 +109,11 @@ QJsonObject CE2EUnit::State(const QString &mac) const
 
 CE2EWizard::CE2EWizard(const QByteArray &ini, double waitScale)
 {
-    SetWaitScale(waitScale);
+    // make memcheck runs the walk with the real waits: under valgrind the
+    // shrunken ones would run out before the program could answer.
+    bool set = false;
+    const double forced = qEnvironmentVariable("SWP_E2E_WAIT_SCALE").toDouble(&set);
+    SetWaitScale(set && forced > 0 ? forced : waitScale);
     {
         QFile f(m_dir.filePath(QStringLiteral("swp-wizard.ini")));
         if (f.open(QIODevice::WriteOnly))

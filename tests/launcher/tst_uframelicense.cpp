@@ -84,6 +84,19 @@ private slots:
         QTest::newRow("plain UTF-8") << QByteArray("Terms \xC3\xA9t\xC3\xA9\r\nline") << QStringLiteral("Terms \u00E9t\u00E9\nline");
         QTest::newRow("plain Big5") << QByteArray("\xA4\xA4\xA4\xE5 terms") << QStringLiteral("\u4E2D\u6587 terms");
         QTest::newRow("plain UTF-16 with mark") << QByteArray("\xFF\xFEO\0K\0", 6) << QStringLiteral("OK");
+        // Unclosed groups and a control word cut at the end of the file.
+        QTest::newRow("broken rich text") << QByteArray(R"({\rtf1 Terms {\b one\par two {{{\i)") << QStringLiteral("Terms one\ntwo ");
+        // Read up to the size limit, cut inside a paragraph.
+        const qsizetype unit = 96, header = 7, limit = TFrameLicense::MaxFileBytes;
+        QByteArray huge = "{\\rtf1 ";
+        huge.reserve(limit + 64 * unit);
+        while (huge.size() < limit + 64 * unit)
+            huge += QByteArray(unit - 5, 't') + "\\par ";
+        QString hugeShown;
+        for (qsizetype i = 0; i < (limit - header) / unit; ++i)
+            hugeShown += QString(unit - 5, u't') + u'\n';
+        hugeShown += QString((limit - header) % unit, u't');
+        QTest::newRow("huge rich text") << huge << hugeShown;
     }
 
     // A licence file is shown; Next is enabled only while the box is ticked;

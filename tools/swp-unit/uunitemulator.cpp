@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -276,33 +277,53 @@ void CUnitEmulator::Read(Port *port)
         if (n < 0)
             return;
         datagram.truncate(n);
-        const Peer from{port, QHostAddress(sender.toIPv4Address()), senderPort};
-        const QString origin = QStringLiteral("<- %1:%2 on %3 port %4")
-                                   .arg(from.Address.toString())
-                                   .arg(senderPort)
-                                   .arg(port->Interface)
-                                   .arg(port->Number);
-        PacketHeader h{};
-        if (ParseHeader(reinterpret_cast<const std::uint8_t *>(datagram.constData()),
-                        static_cast<std::size_t>(datagram.size()), h)
-                != HeaderError::None
-            || HEADER_SIZE + h.Length != static_cast<std::size_t>(datagram.size())) {
-            PrintLines(origin + QStringLiteral(" ignored:"), PacketText::Describe(datagram, false));
-            continue;
-        }
-        const MacAddress client = HeaderMac(datagram);
-        bool ours = false;
-        for (const auto &u : m_units)
-            ours = ours || u->Model.Mac == client;
-        if (ours || h.Opcode == OP_EVENT || h.Opcode == 5 || h.Opcode > OP_STATION_SET_CONFIG) {
-            Print(origin + QStringLiteral(" ignored: not a request (opcode %1 from %2)")
-                               .arg(h.Opcode)
-                               .arg(MacText(client)));
-            continue;
-        }
-        for (auto &u : m_units)
-            Handle(*u, datagram, from);
+        Accept(port, datagram, sender, senderPort);
     }
+}
+
+void CUnitEmulator::Inject(const QByteArray &datagram, const QHostAddress &sender, quint16 senderPort)
+{
+    if (!m_detached) {
+        m_detached = std::make_unique<Port>();
+        m_detached->Interface = QStringLiteral("detached");
+        m_detached->Number = m_options.Port;
+    }
+    Accept(m_detached.get(), datagram.left(static_cast<qsizetype>(RECV_BUFFER_SIZE)), sender, senderPort);
+}
+
+QList<QByteArray> CUnitEmulator::TakeDetachedReplies()
+{
+    return std::exchange(m_detachedReplies, {});
+}
+
+void CUnitEmulator::Accept(Port *port, const QByteArray &datagram, const QHostAddress &sender, quint16 senderPort)
+{
+    const Peer from{port, QHostAddress(sender.toIPv4Address()), senderPort};
+    const QString origin = QStringLiteral("<- %1:%2 on %3 port %4")
+                               .arg(from.Address.toString())
+                               .arg(senderPort)
+                               .arg(port->Interface)
+                               .arg(port->Number);
+    PacketHeader h{};
+    if (ParseHeader(reinterpret_cast<const std::uint8_t *>(datagram.constData()),
+                    static_cast<std::size_t>(datagram.size()), h)
+            != HeaderError::None
+        || HEADER_SIZE + h.Length != static_cast<std::size_t>(datagram.size())) {
+        PrintLines(origin + QStringLiteral(" ignored:"), PacketText::Describe(datagram, false));
+        return;
+    }
+    const MacAddress client = HeaderMac(datagram);
+    bool ours = false;
+    for (const auto &u : m_units)
+        ours = ours || u->Model.Mac == client;
+    if (ours || h.Opcode == OP_EVENT || h.Opcode == 5 || h.Opcode > OP_STATION_SET_CONFIG) {
+        Print(origin + QStringLiteral(" ignored: not a request (opcode %1 from %2)")
+                           .arg(h.Opcode)
+                           .arg(MacText(client)));
+        return;
+    }
+    for (auto &u : m_units)
+        Handle(*u, datagram, from);
 }
 
 QString CUnitEmulator::UnitTag(const Unit &u)
@@ -801,7 +822,11 @@ void CUnitEmulator::SendEvent(Unit &u, const Peer &to, const QByteArray &payload
 void CUnitEmulator::Transmit(const Peer &to, const QByteArray &wire, const QByteArray &plain, const QString &note)
 {
     const QHostAddress dest = m_options.Unicast ? to.Address : QHostAddress(QHostAddress::Broadcast);
-    const qint64 sent = to.Via->Socket->writeDatagram(wire, dest, to.Number);
+    qint64 sent = wire.size();
+    if (to.Via->Socket)
+        sent = to.Via->Socket->writeDatagram(wire, dest, to.Number);
+    else
+        m_detachedReplies.append(wire);
     const bool survey = plain.size() > static_cast<qsizetype>(HDR_OPCODE)
                         && static_cast<std::uint8_t>(plain[HDR_OPCODE]) == OP_SITE_SURVEY;
     PrintLines(QStringLiteral("-> %1:%2 on %3%4%5")

@@ -49,6 +49,12 @@ public:
     bool SaveState(QString *error);
     const QList<UnitModel> Units() const;
 
+    // Handles one datagram as if it had arrived on a port that has no socket:
+    // the request path without the network (the fuzzer drives it this way).
+    // What the units send back is collected for TakeDetachedReplies().
+    void Inject(const QByteArray &datagram, const QHostAddress &sender, quint16 senderPort);
+    QList<QByteArray> TakeDetachedReplies();
+
 private:
     struct Port
     {
@@ -78,6 +84,7 @@ private:
 
     bool OpenPort(const QString &interface, std::uint16_t number, QString *error);
     void Read(Port *port);
+    void Accept(Port *port, const QByteArray &datagram, const QHostAddress &sender, quint16 senderPort);
     void Handle(Unit &u, const QByteArray &request, const Peer &from);
     void HandleLogin(Unit &u, const std::uint8_t *payload, std::size_t length, const MacAddress &client,
                      const Peer &from);
@@ -108,4 +115,6 @@ private:
     EmulatorOptions m_options;
     QTextStream &m_out;
     std::vector<std::unique_ptr<Port>> m_ports;
+    std::unique_ptr<Port> m_detached;
+    QList<QByteArray> m_detachedReplies;
 };

@@ -1,0 +1,353 @@
+#include "uframewlprofconfirm.h"
+
+#include "app/udebug.h"
+#include "app/uglobalvar.h"
+#include "app/uutility.h"
+#include "controls/utrifacebtn.h"
+#include "pages/upageskin.h"
+#include "protocol/uformudp.h"
+#include "protocol/uformudpinstance.h"
+#include "uwirelesscommon.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHostAddress>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+
+namespace {
+constexpr int RowStep = 18;
+
+QString Dotted(std::uint32_t address)
+{
+    return QHostAddress(address).toString();
+}
+
+QString ConfirmText(const char *key, const char *englishDefault)
+{
+    return IniText(QStringLiteral("TFrameWlProfConfirm"), QString::fromLatin1(key), QString::fromLatin1(englishDefault));
+}
+} // namespace
+
+TElidedLabel::TElidedLabel(QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+QString TElidedLabel::ShownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+void TElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(contentsRect(), static_cast<int>(alignment()), ShownText());
+}
+
+TFrameWlProfConfirm::TFrameWlProfConfirm(QWidget *parent)
+    : TFrameWlProfPage(parent, "Confirm New Settings"),
+      BtnSave(NewPageButton(GBox, "BtnSave", "Save", 370)),
+      BtnPrint(NewPageButton(GBox, "BtnPrint", "Print", 470))
+{
+    GBox->setObjectName(QStringLiteral("GBoxConfirm"));
+    BtnNext->setText(QStringLiteral("Configure"));
+    QFont valueFont(QStringLiteral("Tahoma"));
+    valueFont.setPointSize(8);
+    QPalette grey = palette();
+    grey.setColor(QPalette::WindowText, QColor(0x4F, 0x4F, 0x4F));
+
+    const auto caption = [this](const char *name, const char *text) {
+        auto *label = new QLabel(QString::fromLatin1(text), GBox);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    };
+    const auto value = [&](QLabel *label, const char *name) {
+        label->setParent(GBox);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(valueFont);
+        label->setPalette(grey);
+        return label;
+    };
+    LbNetworkInfo = caption("LbNetworkInfo", "Network Settings");
+    LbIP = caption("LbIP", "IP Address:");
+    LblIP = value(new QLabel, "LblIP");
+    LbMask = caption("LbMask", "Subnet:");
+    LblMask = value(new QLabel, "LblMask");
+    LbGateway = caption("LbGateway", "Gateway:");
+    LblGateway = value(new QLabel, "LblGateway");
+    LbWirelessInfo = caption("LbWirelessInfo", "Wireless Settings");
+    LbSSID = caption("LbSSID", "SSID");
+    LblSSID = static_cast<TElidedLabel *>(value(new TElidedLabel, "LblSSID"));
+    LbWirelessMode = caption("LbWirelessMode", "Wireless Mode:");
+    LblWirelessMode = value(new QLabel, "LblWirelessMode");
+    LbSecurity = caption("LbSecurity", "Security Mode:");
+    LblSecurity = value(new QLabel, "LblSecurity");
+    LbInfo1 = caption("LbInfo1", "");
+    LblInfo1 = value(new QLabel, "LblInfo1");
+    LbInfo2 = caption("LbInfo2", "");
+    LblInfo2 = value(new QLabel, "LblInfo2");
+    LbInfo3 = caption("LbInfo3", "");
+    LblInfo3 = value(new QLabel, "LblInfo3");
+    for (QLabel *heading : {LbNetworkInfo, LbWirelessInfo}) {
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+    }
+    LbNetworkInfo->setGeometry(20, 12, 300, 16);
+    PlaceRows(true);
+
+    LbComfirmMsg = caption("LbComfirmMsg", "Save or print your configuration settings (recommended)");
+    LbComfirmMsg->setGeometry(20, 207, 340, 16);
+    BtnSave->setGeometry(370, 204, 85, 21);
+    BtnPrint->setGeometry(468, 204, 85, 21);
+
+    connect(BtnSave, &QPushButton::clicked, this, &TFrameWlProfConfirm::BtnSaveClick);
+    connect(BtnPrint, &QPushButton::clicked, this, &TFrameWlProfConfirm::BtnPrintClick);
+}
+
+void TFrameWlProfConfirm::Init()
+{
+    SkinPage(ImgBG, {BtnSave, BtnPrint});
+    TFrameWlProfPage::Init();
+}
+
+void TFrameWlProfConfirm::PlaceRows(bool networkShown)
+{
+    const int t = LbNetworkInfo->y();
+    const auto place = [](QLabel *caption, QLabel *value, int top) {
+        caption->setGeometry(30, top, 165, 16);
+        value->setGeometry(200, top, 350, 16);
+    };
+    place(LbIP, LblIP, t + 19);
+    place(LbMask, LblMask, t + 37);
+    place(LbGateway, LblGateway, t + 55);
+    const int w = networkShown ? t + 73 : t;
+    LbWirelessInfo->setGeometry(20, w, 300, 16);
+    place(LbSSID, LblSSID, w + 19);
+    place(LbWirelessMode, LblWirelessMode, w + 37);
+    place(LbSecurity, LblSecurity, w + 55);
+    place(LbInfo1, LblInfo1, w + 73);
+    place(LbInfo2, LblInfo2, w + 91);
+    place(LbInfo3, LblInfo3, w + 109);
+    for (QWidget *row : {static_cast<QWidget *>(LbNetworkInfo), static_cast<QWidget *>(LbIP),
+                         static_cast<QWidget *>(LblIP), static_cast<QWidget *>(LbMask), static_cast<QWidget *>(LblMask),
+                         static_cast<QWidget *>(LbGateway), static_cast<QWidget *>(LblGateway)})
+        row->setVisible(networkShown);
+}
+
+bool TFrameWlProfConfirm::NetworkShown() const
+{
+    return !LbNetworkInfo->isHidden();
+}
+
+bool TFrameWlProfConfirm::CanEnter(TFrameBase *fromPage, int direction, LPARAM param)
+{
+    if (direction == DIR_FORWARD)
+        FillSummary();
+    return TFrameWlProfPage::CanEnter(fromPage, direction, param);
+}
+
+void TFrameWlProfConfirm::FillSummary()
+{
+    for (QLabel *label : {LbInfo1, LblInfo1, LbInfo2, LblInfo2, LbInfo3, LblInfo3})
+        label->clear();
+    LblIP->setText(Dotted(g_Var.NewIPSettings.LAN_IP));
+    LblMask->setText(Dotted(g_Var.NewIPSettings.LAN_NETMASK));
+    LblGateway->setText(Dotted(g_Var.NewIPSettings.LAN_GATEWAY));
+
+    const WlConfig &p = g_Var.Profile;
+    LblSSID->setText(QString::fromUtf8(FieldText(p.WL_SSID)));
+    LblWirelessMode->setText(WirelessModeName(p.WL_WIRELESS_MODE));
+    LblSecurity->setText(SecurityName(p.WL_SECURITY_MODE));
+    if (p.WL_SECURITY_MODE == 1) {
+        LbInfo1->setText(ConfirmText("LbWEPMode", "WEP Key Length:"));
+        LblInfo1->setText(WepLengthName(p.WL_WEPKEY_LEN));
+        LbInfo2->setText(ConfirmText("LbAuthen", "Authentication:"));
+        LblInfo2->setText(AuthenName(p.WL_AUTH_MODE));
+        LbInfo3->setText(ConfirmText("LbKey", "Key:"));
+        LblInfo3->setText(QString::fromUtf8(FieldText(p.WL_WEPKEY)));
+    } else if (p.WL_SECURITY_MODE == 2) {
+        LbInfo1->setText(ConfirmText("LbWPAMode", "WPA Mode:"));
+        LblInfo1->setText(WpaModeName(p.WL_WPA_MODE));
+        LbInfo2->setText(ConfirmText("LbCipher", "Cipher Type:"));
+        LblInfo2->setText(CipherName(p.WL_WPA_CIPHER));
+        LbInfo3->setText(ConfirmText("LbKey", "Key:"));
+        LblInfo3->setText(QString::fromUtf8(FieldText(p.WL_WPA_PSK)));
+    }
+
+    const bool ap = g_Var.DeviceMode == DEVICE_AP;
+    BtnNext->setText(ap ? ConfirmText("BtnNext_AP", "Configure") : ConfirmText("BtnNext_BRIDGE", "Connect"));
+    LbWirelessInfo->setText(ap ? ConfirmText("LbWirelessInfo_AP", "Wireless Settings")
+                               : ConfirmText("LbWirelessInfo_BRIDGE", "Wireless Profile"));
+    PlaceRows(ap || g_Var.WlSetupMethod == 2);
+}
+
+QList<TFrameWlProfConfirm::TRow> TFrameWlProfConfirm::ItemRows() const
+{
+    QList<TRow> rows{{LbSSID, LblSSID}, {LbWirelessMode, LblWirelessMode}, {LbSecurity, LblSecurity}};
+    for (const TRow &detail : {TRow{LbInfo1, LblInfo1}, TRow{LbInfo2, LblInfo2}, TRow{LbInfo3, LblInfo3}})
+        if (!detail.Caption->text().isEmpty())
+            rows.append(detail);
+    return rows;
+}
+
+QByteArray TFrameWlProfConfirm::SummaryText() const
+{
+    QByteArray out;
+    const auto heading = [&out](const QLabel *label) { out += label->text().toUtf8() + "\r\n"; };
+    const auto item = [&out](const TRow &row) {
+        out += "\t" + row.Caption->text().toUtf8() + " " + row.Value->text().toUtf8() + "\r\n";
+    };
+    if (NetworkShown()) {
+        heading(LbNetworkInfo);
+        for (const TRow &row : {TRow{LbIP, LblIP}, TRow{LbMask, LblMask}, TRow{LbGateway, LblGateway}})
+            item(row);
+    }
+    heading(LbWirelessInfo);
+    for (const TRow &row : ItemRows())
+        item(row);
+    return out;
+}
+
+void TFrameWlProfConfirm::BtnSaveClick()
+{
+    QFileDialog dialog(this, QString(), QString(), QStringLiteral("Text File(*.txt)"));
+    dialog.setObjectName(QStringLiteral("SaveDlgSetting"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QFile file(dialog.selectedFiles().constFirst());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        DebugPrintf("TFrameWlProfConfirm::BtnSaveClick() cannot create %s", qPrintable(file.fileName()));
+        return;
+    }
+    file.write(SummaryText());
+}
+
+void TFrameWlProfConfirm::PrintSummary(QPaintDevice &device) const
+{
+    QPainter p(&device);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(10);
+    p.setFont(font);
+    const QFontMetrics fm(font, &device);
+    int y = 0;
+    const auto line = [&](int x, const QString &text) {
+        p.drawText(x, y + fm.ascent(), text);
+        y += fm.height();
+    };
+    const auto item = [&](const TRow &row) { line(200, row.Caption->text() + QLatin1Char(' ') + row.Value->text()); };
+    if (NetworkShown()) {
+        y += 100;
+        line(100, LbNetworkInfo->text());
+        for (const TRow &row : {TRow{LbIP, LblIP}, TRow{LbMask, LblMask}, TRow{LbGateway, LblGateway}})
+            item(row);
+    }
+    y += 100;
+    line(100, LbWirelessInfo->text());
+    for (const TRow &row : ItemRows())
+        item(row);
+}
+
+void TFrameWlProfConfirm::BtnPrintClick()
+{
+    QPrintDialog dialog(&Printer(), this);
+    dialog.setObjectName(QStringLiteral("PrintDlgSetting"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    PrintSummary(Printer());
+}
+
+QPrinter &TFrameWlProfConfirm::Printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>();
+    return *m_printer;
+}
+
+bool TFrameWlProfConfirm::StoreValues()
+{
+    m_retry = true;
+    if (m_run.Run(this, [this] { StartApply(); }) == 1)
+        return true;
+    ShowMessageKey(this, "ER_CONNECT", "Unable to connect to the device.");
+    return g_Var.NonWorking;
+}
+
+void TFrameWlProfConfirm::StartApply()
+{
+    TFormUDP *udp = FormUDP();
+    if (udp && udp->LoggedIn) {
+        if (g_Var.DeviceMode == DEVICE_AP) {
+            DebugPrintf("DEVICE_AP");
+            udp->SendWlSetting(32000);
+        } else {
+            DebugPrintf("not DEVICE_AP");
+            udp->SendWlStationSetting(32000);
+        }
+    } else if (udp && m_retry) {
+        m_retry = false;
+        udp->SendLogin(5000);
+    } else {
+        m_run.End(2);
+    }
+}
+
+bool TFrameWlProfConfirm::event(QEvent *e)
+{
+    if (e->type() != TMessageEvent::EventType())
+        return TFrameWlProfPage::event(e);
+    auto *m = static_cast<TMessageEvent *>(e);
+    HandleMessage(m->Msg, m->WParam, m->LParam);
+    return true;
+}
+
+void TFrameWlProfConfirm::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!m_run.IsOpen())
+        return;
+    TFormUDP *udp = FormUDP();
+    if (!udp)
+        return;
+    const int code = static_cast<int>(wParam);
+    if (msg == UM_UDP_REPLY) {
+        switch (code) {
+        case REQ_WL_SETTING:
+        case REQ_WL_STATION_SETTING:
+            if (lParam == 0) {
+                m_run.End(2);
+                break;
+            }
+            WaitPumping(static_cast<std::uint32_t>(ReadBackPauseMs));
+            if (m_run.IsOpen())
+                udp->SendGetConfig(15000);
+            break;
+        case REQ_LOGIN:
+            if (lParam != 0)
+                StartApply();
+            else
+                m_run.End(2);
+            break;
+        case REQ_GET_CONFIG: m_run.End(1); break;
+        default: break;
+        }
+    } else if (msg == UM_UDP_TIMEOUT) {
+        switch (code) {
+        case REQ_WL_SETTING:
+        case REQ_WL_STATION_SETTING:
+            RetryThroughLogin(m_retry, m_run);
+            break;
+        case REQ_LOGIN:
+        case REQ_GET_CONFIG: m_run.End(2); break;
+        default: break;
+        }
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "pages/uprogressrun.h"
+#include "uframewlprofpage.h"
+
+#include <QLabel>
+#include <QPrinter>
+#include <memory>
+
+class QFileDialog;
+class QPrintDialog;
+
+// A label that shows its text cut with a trailing ellipsis when it does not
+// fit, while text() keeps the whole of it (what is saved and printed).
+class TElidedLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TElidedLabel(QWidget *parent = nullptr);
+    // The text as it is drawn.
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The summary of the profile, its apply (with one retry through a fresh
+// login and the read-back of the configuration), save and print.
+class TFrameWlProfConfirm : public TFrameWlProfPage
+{
+    Q_OBJECT
+public:
+    explicit TFrameWlProfConfirm(QWidget *parent = nullptr);
+
+    void Init() override;
+    bool CanEnter(TFrameBase *fromPage, int direction, LPARAM param) override;
+
+    QLabel *LbNetworkInfo;
+    QLabel *LbIP, *LblIP;
+    QLabel *LbMask, *LblMask;
+    QLabel *LbGateway, *LblGateway;
+    QLabel *LbWirelessInfo;
+    QLabel *LbSSID;
+    TElidedLabel *LblSSID;
+    QLabel *LbWirelessMode, *LblWirelessMode;
+    QLabel *LbSecurity, *LblSecurity;
+    QLabel *LbInfo1, *LblInfo1;
+    QLabel *LbInfo2, *LblInfo2;
+    QLabel *LbInfo3, *LblInfo3;
+    QLabel *LbComfirmMsg;
+    TTrifaceBtn *BtnSave;
+    TTrifaceBtn *BtnPrint;
+    // The printer the print dialog sets up, made on first use (tests point
+    // it at a file).
+    QPrinter &Printer();
+
+    // The pause before the configuration is read back; tests shorten it.
+    int ReadBackPauseMs = 3000;
+
+    void BtnSaveClick();
+    void BtnPrintClick();
+
+    // Whether the network rows are part of the summary.
+    bool NetworkShown() const;
+    // The summary as saved: lines ending with CR LF.
+    QByteArray SummaryText() const;
+    // Draws the summary on a printer (or any paint device) in its units.
+    void PrintSummary(QPaintDevice &device) const;
+
+protected:
+    bool StoreValues() override;
+    bool event(QEvent *e) override;
+
+private:
+    struct TRow
+    {
+        QLabel *Caption;
+        QLabel *Value;
+    };
+    QList<TRow> ItemRows() const;
+    void FillSummary();
+    void PlaceRows(bool networkShown);
+    void StartApply();
+    void HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
+
+    TProgressRun m_run;
+    bool m_retry = false;
+    std::unique_ptr<QPrinter> m_printer;
+};

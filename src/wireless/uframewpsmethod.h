@@ -1,0 +1,90 @@
+#pragma once
+
+#include "pages/uframebase.h"
+#include "pages/uprogressrun.h"
+#include "uformwpssurvey.h"
+
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTimer;
+class TFormWPSSurvey;
+class TTrifaceBtn;
+
+// The name of a WPS status value in the log ("Unknown" for others).
+const char *WpsStatusName(int status);
+
+// Wi-Fi Protected Setup by push button or PIN, in both device modes: the
+// unit is asked to start WPS and its status events are followed until it
+// reports the end, or the time limit passes; the configuration is then read
+// back.
+class TFrameWPSMethod : public TFrameBase
+{
+    Q_OBJECT
+public:
+    explicit TFrameWPSMethod(QWidget *parent = nullptr);
+
+    void Init() override;
+    bool CanEnter(TFrameBase *fromPage, int direction, LPARAM param) override;
+
+    QLabel *ImgBG;
+    QGroupBox *GBoxWPSMethod;
+    QRadioButton *RBtnPBC;
+    QLabel *LbPBCInfo;
+    QRadioButton *RBtnPIN;
+    QLabel *LbSSID;
+    QLineEdit *EdtSSID;
+    TTrifaceBtn *BtnSelect;
+    QLabel *LbDevPIN;
+    QLineEdit *EdtPIN;
+    QLabel *LbDevPINCode;
+    QLabel *LbPINInfo;
+    QLabel *LbWPSMethodMsg;
+    TTrifaceBtn *BtnExit;
+    TTrifaceBtn *BtnBack;
+    TTrifaceBtn *BtnNext;
+    // The limit for the unit's WPS run after it accepted the request.
+    QTimer *TimerTimerout;
+    int TimeLimitMs = 180000;
+
+    // Pauses before the configuration is read back: after "Idle" and after
+    // "Configured" (access point). Tests shorten them.
+    int IdleReadBackMs = 25000;
+    int ConfiguredReadBackMs = 10000;
+    // How soon after "Start WSC Process" an "Idle" still means success.
+    static constexpr std::uint32_t StartWindowMs = 100000;
+    // Milliseconds of a steady clock that wraps at 32 bits; tests replace it.
+    static std::function<std::uint32_t()> TickCount;
+    // When the last "Start WSC Process" arrived, program-wide; none at start.
+    static bool HaveStartTick;
+    static std::uint32_t StartTick;
+
+    bool EventsArmed() const { return m_armed; }
+    TFormWPSSurvey *SurveyWindow() const { return m_survey; }
+
+    void updateinfo();
+    void BtnNextClick();
+    void BtnSelectClick();
+    void BtnExitClick();
+    void BtnBackClick();
+    void TimerTimeroutTimer();
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    void StartConnect();
+    void HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
+    void RecvWPSStatus(int status);
+    void Disarm();
+
+    TProgressRun m_run;
+    QPointer<TFormWPSSurvey> m_survey;
+    bool m_retry = false;
+    bool m_armed = false;
+};

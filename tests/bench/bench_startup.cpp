@@ -1,0 +1,174 @@
+// Start-up and idle figures of swp-wizard beside a minimal Qt Widgets program
+// (minimal.cpp), both built the same way and both with firstpaint.cpp linked
+// in. Run in a network namespace of its own (make bench does that).
+//
+// Start-up: time from just before the process is started to its first
+// paint, and the peak resident size then; the median of ROUNDS runs each,
+// taken in turns. Idle: CPU time and wake-ups (context switches of all its
+// threads) in 10 s, from 1 s after the first paint, on the launcher's first
+// page with nothing running.
+//   bench_startup WIZARD MINIMAL DIST_FOLDER [ROUNDS]
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+qint64 NowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+struct Program
+{
+    QString Path;
+    QString Folder; // where it runs from (its INI and product files beside it)
+};
+
+struct Start
+{
+    double Ms = -1;
+    double PeakMb = -1;
+};
+
+QProcessEnvironment Environment(const QString &runtime, bool stay)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("SWP_BENCH_STAY"), stay ? QStringLiteral("1") : QStringLiteral("0"));
+    return env;
+}
+
+// Starts the program and reads its first-paint line; the process is left
+// running (stay) or has ended.
+bool Launch(const Program &p, QProcess &process, bool stay, Start &out, const QString &runtime)
+{
+    process.setProcessEnvironment(Environment(runtime, stay));
+    process.setWorkingDirectory(p.Folder);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    const qint64 t0 = NowNs();
+    process.start(p.Path, {});
+    if (!process.waitForStarted(10000))
+        return false;
+    QByteArray line;
+    while (!line.contains('\n') && process.waitForReadyRead(30000))
+        line += process.readAllStandardOutput();
+    const QList<QByteArray> parts = line.trimmed().split(' ');
+    if (parts.size() != 3 || parts[0] != "first-paint")
+        return false;
+    out.Ms = static_cast<double>(parts[1].toLongLong() - t0) / 1e6;
+    out.PeakMb = parts[2].toDouble() / 1024.0;
+    return true;
+}
+
+// CPU time (ms) and context switches of every thread of the process.
+bool Sample(qint64 pid, double &cpuMs, long long &switches)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray s = stat.readAll();
+    const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    // Fields 14 and 15 (utime, stime) are 11 and 12 after the name.
+    cpuMs = (f.value(11).toDouble() + f.value(12).toDouble()) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    switches = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(t + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.contains("ctxt_switches:"))
+                switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return true;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench_startup WIZARD MINIMAL DIST_FOLDER [ROUNDS]\n");
+        return 2;
+    }
+    const int rounds = argc > 4 ? std::max(1, atoi(argv[4])) : 15;
+    QTemporaryDir folder;
+    // The wizard as installed: its product folder beside it, named for it.
+    const QDir dist(QString::fromLocal8Bit(argv[3]));
+    for (const QString &name : dist.entryList(QDir::Files))
+        QFile::copy(dist.filePath(name), folder.filePath(name));
+    const QString wizardPath = folder.filePath(QStringLiteral("swp-wizard"));
+    QFile::copy(QString::fromLocal8Bit(argv[1]), wizardPath);
+    QFile::setPermissions(wizardPath, QFile::permissions(wizardPath) | QFile::ExeOwner);
+    const Program wizard{wizardPath, folder.path()};
+    const Program minimal{QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath(), folder.path()};
+
+    std::vector<double> ms[2], mb[2];
+    for (int r = 0; r < rounds; ++r) {
+        for (int i = 0; i < 2; ++i) {
+            QTemporaryDir runtime;
+            QProcess p;
+            Start s;
+            if (!Launch(i == 0 ? wizard : minimal, p, false, s, runtime.path())) {
+                std::fprintf(stderr, "%s: no first paint\n", i == 0 ? "swp-wizard" : "minimal");
+                return 1;
+            }
+            p.waitForFinished(10000);
+            ms[i].push_back(s.Ms);
+            mb[i].push_back(s.PeakMb);
+        }
+    }
+    const double wMs = Median(ms[0]), mMs = Median(ms[1]), wMb = Median(mb[0]), mMb = Median(mb[1]);
+    std::printf("start-up, process start to first paint (median of %d, offscreen)\n", rounds);
+    std::printf("  %-34s %8.1f ms    minimal window %8.1f ms    ratio %.2f (target <= 1.5)\n",
+                "launcher first paint", wMs, mMs, wMs / mMs);
+    std::printf("  %-34s %8.1f MB    minimal window %8.1f MB    ratio %.2f (target <= 1.3)\n",
+                "peak resident memory at first paint", wMb, mMb, wMb / mMb);
+
+    std::printf("idle, 10 s on the first page from 1 s after the first paint\n");
+    double cpu[2] = {}, wakeups[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        QTemporaryDir runtime;
+        QProcess p;
+        Start s;
+        if (!Launch(i == 0 ? wizard : minimal, p, true, s, runtime.path()))
+            return 1;
+        QThread::msleep(1000);
+        double c0 = 0, c1 = 0;
+        long long w0 = 0, w1 = 0;
+        Sample(p.processId(), c0, w0);
+        QThread::msleep(10000);
+        Sample(p.processId(), c1, w1);
+        cpu[i] = c1 - c0;
+        wakeups[i] = static_cast<double>(w1 - w0);
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    std::printf("  %-34s %8.0f ms    minimal window %8.0f ms\n", "CPU time in 10 s", cpu[0], cpu[1]);
+    std::printf("  %-34s %8.0f       minimal window %8.0f       (target: none beyond the anchor's)\n",
+                "wake-ups (context switches) in 10 s", wakeups[0], wakeups[1]);
+    return 0;
+}

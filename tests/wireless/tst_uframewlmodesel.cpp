@@ -1,0 +1,276 @@
+#include "wltestbench.h"
+
+#include "controls/utrifacebtn.h"
+#include "wireless/uframesetwlmethod.h"
+#include "wireless/uframesuccess.h"
+#include "wireless/uframewlmodesel.h"
+
+#include <QLabel>
+#include <QRadioButton>
+
+Q_DECLARE_METATYPE(FakeUnit::Script)
+
+// The operating mode page, the wireless setup method page and the final page
+// in the wizard window, against the stand-in unit.
+class TestModeAndMethod : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WizardBench> b;
+    TFrameBase *devList = nullptr;
+    TFrameBase *setupMethod = nullptr;
+    TFrameBase *siteSurvey = nullptr;
+
+    TFrameWlModeSel *ModeSel(int direction = DIR_BACKWARD)
+    {
+        return b->Show<TFrameWlModeSel>(TFormMain::pgWlModeSel, direction);
+    }
+
+private slots:
+    void init()
+    {
+        b = std::make_unique<WizardBench>();
+        devList = b->Placeholder(TFormMain::pgDevList, "FakeDevList");
+        setupMethod = b->Placeholder(TFormMain::pgSetupMethod, "FakeSetupMethod");
+        siteSurvey = b->Placeholder(TFormMain::pgSiteSurvey, "FakeSiteSurvey");
+        auto *modeSel = qobject_cast<TFrameWlModeSel *>(b->Form->Page(TFormMain::pgWlModeSel));
+        modeSel->ReadBackPauseMs = 5;
+    }
+
+    void cleanup()
+    {
+        b.reset();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    // Entered forward, the page reads the mode without a progress window and
+    // shows it; entered backward it only shows the stored mode.
+    void modeReadOnEntry()
+    {
+        QCOMPARE(g_Var.DeviceMode, DEVICE_AP); // the page's Init
+        b->Unit->Mode = DEVICE_WBRIDGE;
+        TFrameWlModeSel *page = ModeSel(DIR_FORWARD);
+        QVERIFY(page->RBtnAPMode->isChecked());
+        QTRY_VERIFY(page->RBtnWirelessBridge->isChecked());
+        QCOMPARE(b->Unit->Opcodes(), QList<std::uint8_t>{OP_GET_CONFIG});
+        QCOMPARE(b->Unit->Requests.at(0).Payload, QByteArray::fromHex("000100"));
+        QVERIFY(b->Log.Lines().contains("g_Var.DeviceMode DEVICE_WBRIDGE"));
+
+        // A lost answer leaves the radio buttons on the stored mode.
+        b->Form->SwitchPage(devList, DIR_BACKWARD, 0);
+        b->Unit->Answers[OP_GET_CONFIG] = FakeUnit::Lose;
+        b->Unit->Requests.clear();
+        ModeSel(DIR_FORWARD);
+        QTRY_COMPARE(b->Unit->Requests.size(), 1);
+        QTRY_VERIFY(!b->Engine->TimerWait.isActive());
+        b->Settle();
+        QVERIFY(page->RBtnWirelessBridge->isChecked());
+
+        b->Unit->Requests.clear();
+        b->Form->SwitchPage(devList, DIR_BACKWARD, 0);
+        ModeSel(DIR_BACKWARD);
+        QTest::qWait(20);
+        QVERIFY(b->Unit->Requests.isEmpty());
+    }
+
+    // Next with the mode the unit already has sends nothing, also after the
+    // user changed the choice back and forth.
+    void sameModeSendsNothing()
+    {
+        b->LogIn();
+        TFrameWlModeSel *page = ModeSel();
+        QTest::mouseClick(page->RBtnWirelessBridge, Qt::LeftButton, {}, QPoint(5, 9));
+        QTest::mouseClick(page->RBtnAPMode, Qt::LeftButton, {}, QPoint(5, 9));
+        QVERIFY(page->RBtnAPMode->isChecked());
+        QTest::mouseClick(page->BtnNext, Qt::LeftButton);
+        b->Settle();
+        QCOMPARE(b->Form->CurrentPage(), setupMethod);
+        QVERIFY(b->Unit->Requests.isEmpty());
+    }
+
+    void modeChange_data()
+    {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<QList<FakeUnit::Script>>("setMode"); // answers, in turn
+        QTest::addColumn<bool>("loginRefused");
+        QTest::addColumn<bool>("nonWorking");
+        QTest::addColumn<QList<std::uint8_t>>("opcodes");
+        QTest::addColumn<bool>("success");
+        const std::uint8_t L = OP_LOGIN, S = OP_SET_CONFIG, G = OP_GET_CONFIG;
+        using Q = QList<std::uint8_t>;
+        const FakeUnit::Script ok = FakeUnit::Ok, refuse = FakeUnit::Refuse, lose = FakeUnit::Lose;
+
+        QTest::newRow("accepted") << true << QList<FakeUnit::Script>{ok} << false << false << Q{S, G} << true;
+        QTest::newRow("logged out first") << false << QList<FakeUnit::Script>{ok} << false << false << Q{L, S, G}
+                                          << true;
+        QTest::newRow("refused") << true << QList<FakeUnit::Script>{refuse} << false << false << Q{S} << false;
+        QTest::newRow("lost once, retried after a login")
+            << true << QList<FakeUnit::Script>{lose, ok} << false << false << Q{S, L, S, G} << true;
+        QTest::newRow("lost twice") << true << QList<FakeUnit::Script>{lose, lose} << false << false << Q{S, L, S}
+                                    << false;
+        QTest::newRow("login refused") << false << QList<FakeUnit::Script>{ok} << true << false << Q{L} << false;
+        QTest::newRow("test mode goes on") << true << QList<FakeUnit::Script>{refuse} << false << true << Q{S}
+                                           << false;
+    }
+
+    // Changing to the bridge mode: set, read back, and on to the survey; a
+    // failure says so and keeps the page, with the new mode stored.
+    void modeChange()
+    {
+        QFETCH(bool, loggedIn);
+        QFETCH(QList<FakeUnit::Script>, setMode);
+        QFETCH(bool, loginRefused);
+        QFETCH(bool, nonWorking);
+        QFETCH(QList<std::uint8_t>, opcodes);
+        QFETCH(bool, success);
+
+        if (loggedIn)
+            b->LogIn();
+        g_Var.NonWorking = nonWorking;
+        auto answers = std::make_shared<QList<FakeUnit::Script>>(setMode);
+        b->Unit->Answers[OP_SET_CONFIG] = [answers](const UnitRequest &r) {
+            return answers->isEmpty() ? FakeUnit::Ok(r) : answers->takeFirst()(r);
+        };
+        if (loginRefused)
+            b->Unit->Answers[OP_LOGIN] = FakeUnit::Refuse;
+        b->Unit->Mode = DEVICE_WBRIDGE;
+
+        TFrameWlModeSel *page = ModeSel();
+        QTest::mouseClick(page->RBtnWirelessBridge, Qt::LeftButton, {}, QPoint(5, 9));
+        QTest::mouseClick(page->BtnNext, Qt::LeftButton);
+        b->Settle();
+        QCOMPARE(b->Unit->Opcodes(), opcodes);
+        if (opcodes.contains(OP_SET_CONFIG)) {
+            const UnitRequest set = *std::find_if(b->Unit->Requests.begin(), b->Unit->Requests.end(),
+                                                  [](const UnitRequest &r) { return r.Opcode == OP_SET_CONFIG; });
+            QCOMPARE(set.Payload, QByteArray::fromHex("000102"));
+        }
+        QCOMPARE(g_Var.DeviceMode, DEVICE_WBRIDGE);
+        if (success) {
+            QVERIFY(b->Boxes.Texts.isEmpty());
+            QCOMPARE(b->Form->CurrentPage(), siteSurvey);
+            return;
+        }
+        QCOMPARE(b->Boxes.Texts, QStringList{"Unable to connect to the device."});
+        QCOMPARE(b->Boxes.Captions, QStringList{"Wizard"});
+        QCOMPARE(b->Form->CurrentPage(), nonWorking ? siteSurvey : static_cast<TFrameBase *>(page));
+        if (nonWorking)
+            return;
+        // The stored mode already is the chosen one: Next moves on.
+        b->Unit->Requests.clear();
+        QTest::mouseClick(page->BtnNext, Qt::LeftButton);
+        b->Settle();
+        QVERIFY(b->Unit->Requests.isEmpty());
+        QCOMPARE(b->Form->CurrentPage(), siteSurvey);
+    }
+
+    // A reply that comes after the window ended is dropped, and so are
+    // answers nobody asked for.
+    void strayMessagesDropped()
+    {
+        TFrameWlModeSel *page = ModeSel();
+        SendMessage(b->Form.get(), UM_UDP_REPLY, REQ_SET_MODE, 1);
+        SendMessage(b->Form.get(), UM_UDP_TIMEOUT, REQ_LOGIN, 0);
+        b->Settle();
+        QCOMPARE(b->Form->CurrentPage(), page);
+        QVERIFY(b->Unit->Requests.isEmpty());
+    }
+
+    void backLogsOut()
+    {
+        b->LogIn();
+        TFrameWlModeSel *page = ModeSel();
+        QTest::mouseClick(page->BtnBack, Qt::LeftButton);
+        b->Settle();
+        QTRY_COMPARE(b->Unit->Opcodes(), QList<std::uint8_t>{OP_LOGOUT});
+        QVERIFY(!b->Engine->LoggedIn);
+        QCOMPARE(b->Form->CurrentPage(), devList);
+    }
+
+    void methodPage_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wps");
+        QTest::addColumn<int>("method");
+        QTest::newRow("ap, manual") << DEVICE_AP << "AP text" << false << 1;
+        QTest::newRow("ap, wps") << DEVICE_AP << "AP text" << true << 0;
+        QTest::newRow("bridge, manual") << DEVICE_WBRIDGE << "Bridge text" << false << 1;
+    }
+
+    // Forward entry preselects Manual and shows the mode's text; Next stores
+    // the choice and goes on by it.
+    void methodPage()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, text);
+        QFETCH(bool, wps);
+        QFETCH(int, method);
+        b->Configure("[String]\nSetWlMethod_AP_MODE_MSG=AP text\nSetWlMethod_BRIDGE_MODE_MSG=Bridge text\n");
+        TFrameBase *wpsPage = b->Placeholder(TFormMain::pgWPSMethod, "FakeWPS");
+        TFrameBase *profile = b->Placeholder(TFormMain::pgWlProfile, "FakeProfile");
+        g_Var.DeviceMode = mode;
+        auto *page = b->Show<TFrameSetWlMethod>(TFormMain::pgSetWlMethod);
+        page->RBtnWPS->setChecked(true);
+        b->Form->SwitchPage(devList, DIR_BACKWARD, 0);
+        b->Show<TFrameSetWlMethod>(TFormMain::pgSetWlMethod);
+        QVERIFY(page->RBtnManual->isChecked());
+        QCOMPARE(page->LbSetWlMsg->text(), text);
+        if (wps)
+            QTest::mouseClick(page->RBtnWPS, Qt::LeftButton, {}, QPoint(5, 9));
+        QTest::mouseClick(page->BtnNext, Qt::LeftButton);
+        b->Settle();
+        QCOMPARE(g_Var.WlSetupMethod, method);
+        QCOMPARE(b->Form->CurrentPage(),
+                 wps ? wpsPage : mode == DEVICE_AP ? profile : siteSurvey);
+    }
+
+    // Without the INI entry the text is blank; a backward entry keeps the
+    // choice and the text.
+    void methodPageKeepsStateOnBack()
+    {
+        auto *page = b->Show<TFrameSetWlMethod>(TFormMain::pgSetWlMethod);
+        QCOMPARE(page->LbSetWlMsg->text(), QString());
+        page->LbSetWlMsg->setText(QStringLiteral("kept"));
+        QTest::mouseClick(page->RBtnWPS, Qt::LeftButton, {}, QPoint(5, 9));
+        b->Form->SwitchPage(devList, DIR_BACKWARD, 0);
+        b->Show<TFrameSetWlMethod>(TFormMain::pgSetWlMethod, DIR_BACKWARD);
+        QVERIFY(page->RBtnWPS->isChecked());
+        QCOMPARE(page->LbSetWlMsg->text(), QStringLiteral("kept"));
+        QTest::mouseClick(page->BtnBack, Qt::LeftButton);
+        b->Settle();
+        QCOMPARE(b->Form->CurrentPage(), setupMethod);
+    }
+
+    // The final page: Exit asks first (No keeps the page), Back leads to the
+    // mode selection, Next is hidden.
+    void successPage()
+    {
+        auto *page = b->Show<TFrameSuccess>(TFormMain::pgSuccess);
+        QVERIFY(!page->BtnNext->isVisible());
+        QCOMPARE(page->LbSuccess1->text(), QStringLiteral("Congratulations!"));
+        QCOMPARE(page->BtnExit->x(), 492);
+        b->Boxes.SetAnswer(QMessageBox::No);
+        QTest::mouseClick(page->BtnExit, Qt::LeftButton);
+        b->Settle();
+        QTRY_COMPARE(b->Boxes.Texts, QStringList{"Do you want to exit the Setup Wizard?"});
+        QCOMPARE(b->Form->CurrentPage(), page);
+        QVERIFY(b->Form->isVisible());
+        QTest::mouseClick(page->BtnBack, Qt::LeftButton);
+        b->Settle();
+        QCOMPARE(b->Form->CurrentPage(), b->Form->Page(TFormMain::pgWlModeSel));
+        QVERIFY(b->Unit->Requests.isEmpty()); // entered backward: no mode read
+    }
+
+    // The pages never navigated to are hosted with their INI sections.
+    void plainPagesHosted()
+    {
+        QCOMPARE(QString::fromLatin1(b->Form->Page(TFormMain::pgAdhocMode)->metaObject()->className()),
+                 QStringLiteral("TFrameAdhocMode"));
+        QCOMPARE(b->Form->Page(TFormMain::pgWlConfig)->Section(), QStringLiteral("TFrameWlConfig"));
+        QVERIFY(b->Form->Page(TFormMain::pgWlConfig)->isHidden());
+    }
+};
+
+QTEST_MAIN(TestModeAndMethod)
+#include "tst_uframewlmodesel.moc"

@@ -1,0 +1,544 @@
+#include "wltestbench.h"
+#include "../support/dialogdriver.h"
+
+#include "controls/utrifacebtn.h"
+#include "wireless/uframewlprofconfirm.h"
+#include "wireless/uframewlprofile.h"
+#include "wireless/uframewlprofpsk.h"
+#include "wireless/uframewlprofsecurity.h"
+#include "wireless/uframewlprofssid.h"
+#include "wireless/uframewlprofwep.h"
+#include "wireless/uframewlprofwlmode.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QProcess>
+
+Q_DECLARE_METATYPE(FakeUnit::Script)
+
+namespace {
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+} // namespace
+
+// The wireless profile container and its sub-pages in the wizard window.
+class TestWlProfile : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WizardBench> b;
+    TFrameBase *setWlMethod = nullptr;
+    TFrameBase *siteSurvey = nullptr;
+    TFrameBase *success = nullptr;
+    TFrameWlProfile *profile = nullptr;
+
+    TFrameWlProfile *Enter()
+    {
+        return b->Show<TFrameWlProfile>(TFormMain::pgWlProfile);
+    }
+    void Next(TFrameWlProfPage *page)
+    {
+        QTest::mouseClick(page->BtnNext, Qt::LeftButton);
+        b->Settle();
+    }
+    void Back(TFrameWlProfPage *page)
+    {
+        QTest::mouseClick(page->BtnBack, Qt::LeftButton);
+        b->Settle();
+    }
+    // Walks from the SSID sub-page to the security sub-page and picks the
+    // security value.
+    void ToSecurity(const QString &ssid, int security)
+    {
+        Enter();
+        profile->FrameWlProfSSID1->EdtSSID->setText(ssid);
+        Next(profile->FrameWlProfSSID1);
+        Next(profile->FrameWlProfWlMode1);
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfSecurity1);
+        SelectComboByValueForTest(profile->FrameWlProfSecurity1->CmbSecurity, security);
+        Next(profile->FrameWlProfSecurity1);
+    }
+    static void SelectComboByValueForTest(QComboBox *combo, int value)
+    {
+        combo->setCurrentIndex(combo->findData(value));
+    }
+
+private slots:
+    void init()
+    {
+        b = std::make_unique<WizardBench>();
+        setWlMethod = b->Placeholder(TFormMain::pgSetWlMethod, "FakeSetWlMethod");
+        siteSurvey = b->Placeholder(TFormMain::pgSiteSurvey, "FakeSiteSurvey");
+        success = b->Placeholder(TFormMain::pgSuccess, "FakeSuccess");
+        profile = qobject_cast<TFrameWlProfile *>(b->Form->Page(TFormMain::pgWlProfile));
+        profile->FrameWlProfConfirm1->ReadBackPauseMs = 5;
+        g_Var.DeviceMode = DEVICE_AP;
+    }
+
+    void cleanup()
+    {
+        b.reset();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void ssidStart_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ap, configured") << DEVICE_AP << QByteArray("[Setting]\nSSID=from-ini\n") << "from-ini";
+        QTest::newRow("ap, current") << DEVICE_AP << QByteArray() << "current";
+        QTest::newRow("bridge, picked") << DEVICE_WBRIDGE << QByteArray("[Setting]\nSSID=from-ini\n") << "picked";
+    }
+
+    void ssidStart()
+    {
+        QFETCH(int, mode);
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, shown);
+        b->Configure(ini);
+        g_Var.DeviceMode = mode;
+        SetField(g_Var.Profile.WL_SSID, "current");
+        g_Var.SelectedAP.Ssid = "picked";
+        Enter();
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfSSID1);
+        QCOMPARE(profile->FrameWlProfSSID1->EdtSSID->text(), shown);
+    }
+
+    // An empty SSID is refused with its message; 32 characters are the most
+    // the box takes and are stored whole, with the channels cleared.
+    void ssidValidation()
+    {
+        g_Var.Profile.WL_STD_CH = 6;
+        g_Var.Profile.WL_EXT_CH = 2;
+        Enter();
+        TFrameWlProfSSID *page = profile->FrameWlProfSSID1;
+        page->EdtSSID->clear();
+        Next(page);
+        QCOMPARE(b->Boxes.Texts, QStringList{"No SSID"});
+        QCOMPARE(profile->CurrentSubPage(), page);
+        QCOMPARE(FieldText(g_Var.Profile.WL_SSID), QByteArray());
+
+        QTest::keyClicks(page->EdtSSID, QString(40, QLatin1Char('s')));
+        QCOMPARE(page->EdtSSID->text().size(), 32);
+        page->EdtSSID->clear();
+        QTest::keyClicks(page->EdtSSID, QString(31, QLatin1Char('s')));
+        page->EdtSSID->insert(QStringLiteral("\u00e9")); // as typed: 33 bytes would not fit the record
+        QCOMPARE(page->EdtSSID->text().size(), 31);
+        QTest::keyClick(page->EdtSSID, Qt::Key_X);
+        Next(page);
+        QCOMPARE(FieldText(g_Var.Profile.WL_SSID), QByteArray(31, 's') + 'x');
+        QCOMPARE(g_Var.Profile.WL_STD_CH, 0);
+        QCOMPARE(g_Var.Profile.WL_EXT_CH, 0);
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfWlMode1);
+        QCOMPARE(profile->FrameWlProfWlMode1->CmbMode->currentData().toInt(), 9);
+        QCOMPARE(profile->FrameWlProfWlMode1->CmbMode->count(), 3);
+    }
+
+    void wepKey_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("stored"); // empty: refused
+        QTest::addColumn<QString>("message");
+        QTest::newRow("64 ascii") << 0 << "a#c d" << QByteArray("a#c d") << "";
+        QTest::newRow("64 hex, lower case") << 0 << "0a1b2c3d4e" << QByteArray("0A1B2C3D4E") << "";
+        QTest::newRow("64 hex length, non-hex") << 0 << "0a1b2c3d4g" << QByteArray() << "h64";
+        QTest::newRow("64, 7 characters") << 0 << "1234567" << QByteArray() << "a64";
+        QTest::newRow("64, 26 typed: box takes 10") << 0 << "0123456789abcdef0123456789" << QByteArray("0123456789")
+                                                     << "";
+        QTest::newRow("128 ascii") << 1 << "abcdefghijklm" << QByteArray("abcdefghijklm") << "";
+        QTest::newRow("128 hex") << 1 << "0123456789abcdef0123456789" << QByteArray("0123456789ABCDEF0123456789")
+                                 << "";
+        QTest::newRow("128 hex length, non-hex") << 1 << "0123456789abcdef012345678z" << QByteArray() << "h128";
+        QTest::newRow("128, 12 characters") << 1 << "abcdefghijkl" << QByteArray() << "a128";
+    }
+
+    // The key is classified by its length against the box's limit; each
+    // kind of error has its own message.
+    void wepKey()
+    {
+        QFETCH(int, length);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, message);
+        b->Configure("[Message]\nER_WEP64=a64\nER_WEP64Hex=h64\nER_WEP128=a128\nER_WEP128Hex=h128\n");
+        g_Var.Profile.WL_AUTH_MODE = 1;
+        ToSecurity(QStringLiteral("net"), 1);
+        TFrameWlProfWEP *page = profile->FrameWlProfWEP1;
+        QCOMPARE(profile->CurrentSubPage(), page);
+        QCOMPARE(page->CmbAuthen->count(), 3);
+        QCOMPARE(page->CmbAuthen->currentData().toInt(), 1);
+        SelectComboByValueForTest(page->CmbWEP, length);
+        QTest::keyClicks(page->EdtKey1, typed);
+        Next(page);
+        if (stored.isEmpty()) {
+            QCOMPARE(b->Boxes.Texts, QStringList{message});
+            QCOMPARE(profile->CurrentSubPage(), page);
+            return;
+        }
+        QVERIFY(b->Boxes.Texts.isEmpty());
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfConfirm1);
+        QCOMPARE(FieldText(g_Var.Profile.WL_WEPKEY), stored);
+        QCOMPARE(g_Var.Profile.WL_WEPKEY_LEN, length);
+        QCOMPARE(g_Var.Profile.WL_AUTH_MODE, 1);
+    }
+
+    // Without INI texts every WEP error shows the general one; changing the
+    // key length empties the key box.
+    void wepDefaultsAndLengthChange()
+    {
+        ToSecurity(QStringLiteral("net"), 1);
+        TFrameWlProfWEP *page = profile->FrameWlProfWEP1;
+        QCOMPARE(page->CmbAuthen->currentData().toInt(), 0);
+        QTest::keyClicks(page->EdtKey1, QStringLiteral("abc"));
+        Next(page);
+        QCOMPARE(b->Boxes.Texts, QStringList{"You have entered an incorrect WEP key. Please try again."});
+        SelectComboByValueForTest(page->CmbWEP, 1);
+        QCOMPARE(page->EdtKey1->text(), QString());
+        QCOMPARE(page->EdtKey1->maxLength(), 26);
+    }
+
+    void psk_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("wpaMode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("cipher");
+        QTest::newRow("7") << "1234567" << 2 << "Passphrase should be between 8 to 63 charachers in ASCII format."
+                           << -1;
+        QTest::newRow("8, any characters") << "Ab #!?z." << 0 << "" << 0;
+        QTest::newRow("63") << QString(63, QLatin1Char('Q')) << 1 << "" << 1;
+        QTest::newRow("64 hex, as typed") << QString(32, QLatin1Char('a')) + QString(32, QLatin1Char('F')) << 2 << ""
+                                          << 2;
+        QTest::newRow("64 with a g") << QString(63, QLatin1Char('a')) + QLatin1Char('g') << 2
+                                     << "Passphrase should be 64 hex digits." << -1;
+    }
+
+    void psk()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, wpaMode);
+        QFETCH(QString, message);
+        QFETCH(int, cipher);
+        g_Var.Profile.WL_WPA_MODE = 7; // not in the list: "WPA or WPA2"
+        ToSecurity(QStringLiteral("net"), 2);
+        TFrameWlProfPSK *page = profile->FrameWlProfPSK1;
+        QCOMPARE(profile->CurrentSubPage(), page);
+        QCOMPARE(page->CmbWPAMode->currentData().toInt(), 2);
+        QCOMPARE(page->LbCipherValue->text(), QStringLiteral("TKIP and AES"));
+        SelectComboByValueForTest(page->CmbWPAMode, wpaMode);
+        QTest::keyClicks(page->EdtPassphrase, typed);
+        Next(page);
+        if (!message.isEmpty()) {
+            QCOMPARE(b->Boxes.Texts, QStringList{message});
+            QCOMPARE(profile->CurrentSubPage(), page);
+            return;
+        }
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfConfirm1);
+        QCOMPARE(FieldText(g_Var.Profile.WL_WPA_PSK), typed.toUtf8());
+        QCOMPARE(g_Var.Profile.WL_WPA_MODE, wpaMode);
+        QCOMPARE(g_Var.Profile.WL_WPA_CIPHER, cipher);
+    }
+
+    // Back retraces the forward path; "None" clears stored keys; Back on the
+    // SSID sub-page leaves the container; a new entry starts afresh.
+    void backAndForth()
+    {
+        SetField(g_Var.Profile.WL_WEPKEY, "old-wep");
+        SetField(g_Var.Profile.WL_WPA_PSK, "old-psk-key");
+        ToSecurity(QStringLiteral("typed"), 0);
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfConfirm1);
+        QCOMPARE(FieldText(g_Var.Profile.WL_WEPKEY), QByteArray());
+        QCOMPARE(FieldText(g_Var.Profile.WL_WPA_PSK), QByteArray());
+        QCOMPARE(g_Var.Profile.WL_WEPKEY_INDEX, 1);
+        QCOMPARE(g_Var.Profile.WL_WPA_MODE, 2);
+        Back(profile->FrameWlProfConfirm1);
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfSecurity1);
+        SelectComboByValueForTest(profile->FrameWlProfSecurity1->CmbSecurity, 2);
+        Next(profile->FrameWlProfSecurity1);
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfPSK1);
+        QTest::keyClicks(profile->FrameWlProfPSK1->EdtPassphrase, QStringLiteral("12345678"));
+        Next(profile->FrameWlProfPSK1);
+        Back(profile->FrameWlProfConfirm1);
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfPSK1);
+        Back(profile->FrameWlProfPSK1);
+        Back(profile->FrameWlProfSecurity1);
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfWlMode1);
+        Back(profile->FrameWlProfWlMode1);
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfSSID1);
+        QCOMPARE(profile->FrameWlProfSSID1->EdtSSID->text(), QStringLiteral("typed"));
+        QCOMPARE(b->Form->CurrentPage(), profile);
+        Back(profile->FrameWlProfSSID1);
+        QCOMPARE(b->Form->CurrentPage(), setWlMethod);
+        SetField(g_Var.Profile.WL_SSID, "fresh");
+        Enter();
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfSSID1);
+        QCOMPARE(profile->FrameWlProfSSID1->EdtSSID->text(), QStringLiteral("fresh"));
+    }
+
+    void bridgePreselection_data()
+    {
+        QTest::addColumn<int>("encryption");
+        QTest::addColumn<int>("authentication");
+        QTest::addColumn<int>("security");
+        QTest::addColumn<int>("wpaMode");
+        QTest::newRow("open") << 0 << 0 << 0 << -1;
+        QTest::newRow("wep") << 1 << 0 << 1 << -1;
+        QTest::newRow("aes, wpa2-psk") << 3 << 3 << 2 << 1;
+        QTest::newRow("tkip, wpa-psk") << 2 << 2 << 2 << 0;
+        QTest::newRow("tkip/aes, mixed psk") << 4 << 4 << 2 << 2;
+        QTest::newRow("aes, wpa2 enterprise") << 3 << 6 << 0 << -1;
+    }
+
+    // In bridge mode the picked access point decides the preselections.
+    void bridgePreselection()
+    {
+        QFETCH(int, encryption);
+        QFETCH(int, authentication);
+        QFETCH(int, security);
+        QFETCH(int, wpaMode);
+        g_Var.DeviceMode = DEVICE_WBRIDGE;
+        g_Var.SelectedAP.Ssid = "picked";
+        g_Var.SelectedAP.Encryption = static_cast<std::uint8_t>(encryption);
+        g_Var.SelectedAP.Authentication = static_cast<std::uint8_t>(authentication);
+        Enter();
+        Next(profile->FrameWlProfSSID1);
+        Next(profile->FrameWlProfWlMode1);
+        QCOMPARE(profile->FrameWlProfSecurity1->CmbSecurity->currentData().toInt(), security);
+        Next(profile->FrameWlProfSecurity1);
+        if (security == 1) {
+            QCOMPARE(profile->FrameWlProfWEP1->CmbAuthen->count(), 2);
+            QCOMPARE(profile->FrameWlProfWEP1->CmbAuthen->currentData().toInt(), 0);
+        }
+        if (security == 2) {
+            QCOMPARE(profile->FrameWlProfPSK1->CmbWPAMode->currentData().toInt(), wpaMode);
+            if (wpaMode == 1)
+                QCOMPARE(profile->FrameWlProfPSK1->LbCipherValue->text(), QStringLiteral("AES"));
+        }
+    }
+
+    void summary_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("access point") << DEVICE_AP << 1 << true << "Configure" << "Wireless Settings";
+        QTest::newRow("bridge, picked") << DEVICE_WBRIDGE << 1 << false << "Connect" << "Wireless Profile";
+        QTest::newRow("bridge, by hand") << DEVICE_WBRIDGE << 2 << true << "Connect" << "Wireless Profile";
+    }
+
+    // The summary's rows, captions and positions by mode.
+    void summary()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, method);
+        QFETCH(bool, network);
+        QFETCH(QString, next);
+        QFETCH(QString, heading);
+        g_Var.DeviceMode = mode;
+        g_Var.WlSetupMethod = method;
+        g_Var.NewIPSettings.LAN_IP = 0xC0A80A64;
+        g_Var.NewIPSettings.LAN_NETMASK = 0xFFFFFF00;
+        g_Var.NewIPSettings.LAN_GATEWAY = 0xC0A80A01;
+        g_Var.Profile.WL_WEPKEY_LEN = 1;
+        g_Var.Profile.WL_AUTH_MODE = 2;
+        ToSecurity(QStringLiteral("a&b ") + QString(28, QLatin1Char('w')), 1);
+        QTest::keyClicks(profile->FrameWlProfWEP1->EdtKey1, QStringLiteral("abcdefghijklm"));
+        Next(profile->FrameWlProfWEP1);
+        TFrameWlProfConfirm *c = profile->FrameWlProfConfirm1;
+        QCOMPARE(profile->CurrentSubPage(), c);
+        QCOMPARE(c->BtnNext->text(), next);
+        QCOMPARE(c->LbWirelessInfo->text(), heading);
+        QCOMPARE(c->LbNetworkInfo->isVisible(), network);
+        QCOMPARE(c->LblIP->isVisible(), network);
+        QCOMPARE(c->LblIP->text(), QStringLiteral("192.168.10.100"));
+        QCOMPARE(c->LblGateway->text(), QStringLiteral("192.168.10.1"));
+        const int t = c->LbNetworkInfo->y();
+        QCOMPARE(c->LbWirelessInfo->y(), network ? t + 73 : t);
+        QCOMPARE(c->LbInfo3->y(), network ? t + 182 : t + 109);
+        QCOMPARE(c->LblSSID->text(), QStringLiteral("a&b ") + QString(28, QLatin1Char('w')));
+        QVERIFY(c->LblSSID->ShownText().endsWith(QChar(0x2026)) || c->LblSSID->ShownText() == c->LblSSID->text());
+        QCOMPARE(c->LblWirelessMode->text(), QStringLiteral("2.4GHz 802.11 b/g/n mixed mode"));
+        QCOMPARE(c->LblSecurity->text(), QStringLiteral("WEP"));
+        QCOMPARE(c->LbInfo1->text() + c->LblInfo1->text(), QStringLiteral("WEP Key Length:128 bit"));
+        QCOMPARE(c->LbInfo2->text() + c->LblInfo2->text(),
+                 mode == DEVICE_AP ? QStringLiteral("Authentication:Auto") : QStringLiteral("Authentication:Open"));
+        QCOMPARE(c->LbInfo3->text() + c->LblInfo3->text(), QStringLiteral("Key:abcdefghijklm"));
+    }
+
+    void save_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("security");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("ap, none") << DEVICE_AP << 0
+                                  << QByteArray("Network Settings\r\n\tIP Address: 10.0.0.2\r\n\tSubnet: 255.0.0.0\r\n"
+                                                "\tGateway: 10.0.0.1\r\nWireless Settings\r\n\tSSID home net\r\n"
+                                                "\tWireless Mode: 2.4GHz 802.11 b/g/n mixed mode\r\n"
+                                                "\tSecurity Mode: None\r\n");
+        QTest::newRow("bridge, wpa-psk") << DEVICE_WBRIDGE << 2
+                                         << QByteArray("Wireless Profile\r\n\tSSID home net\r\n"
+                                                       "\tWireless Mode: 2.4GHz 802.11 b/g/n mixed mode\r\n"
+                                                       "\tSecurity Mode: WPA-PSK\r\n\tWPA Mode: WPA2 Only\r\n"
+                                                       "\tCipher Type: AES\r\n\tKey: My Pass Phrase\r\n");
+    }
+
+    // Save writes what the page shows, through the file dialog with the
+    // text file filter; a file that cannot be made is skipped silently.
+    void save()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, security);
+        QFETCH(QByteArray, expected);
+        g_Var.DeviceMode = mode;
+        g_Var.SelectedAP.Ssid = "home net";
+        g_Var.SelectedAP.Encryption = 3;
+        g_Var.SelectedAP.Authentication = 3;
+        g_Var.NewIPSettings.LAN_IP = 0x0A000002;
+        g_Var.NewIPSettings.LAN_NETMASK = 0xFF000000;
+        g_Var.NewIPSettings.LAN_GATEWAY = 0x0A000001;
+        ToSecurity(QStringLiteral("home net"), security);
+        if (security == 2) {
+            QTest::keyClicks(profile->FrameWlProfPSK1->EdtPassphrase, QStringLiteral("My Pass Phrase"));
+            Next(profile->FrameWlProfPSK1);
+        }
+        TFrameWlProfConfirm *c = profile->FrameWlProfConfirm1;
+        QCOMPARE(profile->CurrentSubPage(), c);
+
+        const QString path = b->Dir.filePath(QStringLiteral("summary"));
+        QStringList filters;
+        DialogDriver<QFileDialog> driver([&](QFileDialog *d) {
+            filters = d->nameFilters();
+            ChooseFile(d, path);
+        });
+        QTest::mouseClick(c->BtnSave, Qt::LeftButton);
+        QCOMPARE(driver.Seen, 1);
+        QCOMPARE(filters, QStringList{"Text File(*.txt)"});
+        QCOMPARE(ReadFile(path + QStringLiteral(".txt")), expected);
+
+        DialogDriver<QFileDialog> nowhere([&](QFileDialog *d) {
+            ChooseFile(d, QStringLiteral("/proc/summary.txt")); // a folder nobody may write in
+        });
+        QTest::mouseClick(c->BtnSave, Qt::LeftButton);
+        QCOMPARE(nowhere.Seen, 1);
+        QVERIFY(b->Boxes.Texts.isEmpty());
+    }
+
+    // Print puts the same lines on one page; read back from a PDF.
+    void print()
+    {
+        ToSecurity(QStringLiteral("printed-net"), 0);
+        TFrameWlProfConfirm *c = profile->FrameWlProfConfirm1;
+        const QString pdf = b->Dir.filePath(QStringLiteral("summary.pdf"));
+        c->Printer().setOutputFormat(QPrinter::PdfFormat);
+        c->Printer().setOutputFileName(pdf);
+        DialogDriver<QPrintDialog> driver([](QPrintDialog *d) { d->accept(); });
+        QTest::mouseClick(c->BtnPrint, Qt::LeftButton);
+        QCOMPARE(driver.Seen, 1);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY2(text.waitForFinished(20000), "pdftotext (poppler-utils) is needed");
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(out.contains(QStringLiteral("Network Settings")), qPrintable(out));
+        QVERIFY(out.contains(QStringLiteral("IP Address: 0.0.0.0")));
+        QVERIFY(out.contains(QStringLiteral("SSID printed-net")));
+        QVERIFY(out.contains(QStringLiteral("Security Mode: None")));
+        QVERIFY(out.indexOf(QStringLiteral("Wireless Settings")) > out.indexOf(QStringLiteral("Gateway:")));
+        QCOMPARE(out.count(QLatin1Char('\f')), 1); // one page
+        // Cancelled: nothing printed.
+        QFile::remove(pdf);
+        DialogDriver<QPrintDialog> cancel([](QPrintDialog *d) { d->reject(); });
+        QTest::mouseClick(c->BtnPrint, Qt::LeftButton);
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    void apply_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<QList<FakeUnit::Script>>("setting");
+        QTest::addColumn<bool>("readBackLost");
+        QTest::addColumn<bool>("nonWorking");
+        QTest::addColumn<QList<std::uint8_t>>("opcodes");
+        QTest::addColumn<bool>("succeeds");
+        const std::uint8_t L = OP_LOGIN, O = OP_LOGOUT, S = OP_SET_CONFIG, T = OP_STATION_SET_CONFIG,
+                           G = OP_GET_CONFIG;
+        using Q = QList<std::uint8_t>;
+        using A = QList<FakeUnit::Script>;
+        const FakeUnit::Script ok = FakeUnit::Ok, refuse = FakeUnit::Refuse, lose = FakeUnit::Lose;
+        QTest::newRow("ap accepted") << DEVICE_AP << true << A{ok} << false << false << Q{S, G} << true;
+        QTest::newRow("bridge accepted") << DEVICE_WBRIDGE << true << A{ok} << false << false << Q{T, G} << true;
+        QTest::newRow("logged out first") << DEVICE_AP << false << A{ok} << false << false << Q{L, S, G} << true;
+        QTest::newRow("lost once") << DEVICE_AP << true << A{lose, ok} << false << false << Q{S, O, L, S, G} << true;
+        QTest::newRow("lost twice") << DEVICE_AP << true << A{lose, lose} << false << false << Q{S, O, L, S}
+                                    << false;
+        QTest::newRow("logged out, lost once") << DEVICE_AP << false << A{lose, ok} << false << false << Q{L, S}
+                                               << false;
+        QTest::newRow("refused") << DEVICE_AP << true << A{refuse} << false << false << Q{S} << false;
+        QTest::newRow("no read-back") << DEVICE_AP << true << A{ok} << true << false << Q{S, G} << false;
+        QTest::newRow("test mode goes on") << DEVICE_AP << true << A{refuse} << false << true << Q{S} << false;
+    }
+
+    // Apply: the setting, one retry through a fresh login, the read-back;
+    // success leads on to the final page.
+    void apply()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, loggedIn);
+        QFETCH(QList<FakeUnit::Script>, setting);
+        QFETCH(bool, readBackLost);
+        QFETCH(bool, nonWorking);
+        QFETCH(QList<std::uint8_t>, opcodes);
+        QFETCH(bool, succeeds);
+        g_Var.DeviceMode = mode;
+        g_Var.NonWorking = nonWorking;
+        ToSecurity(QStringLiteral("applied"), 0);
+        if (loggedIn)
+            b->LogIn();
+        auto answers = std::make_shared<QList<FakeUnit::Script>>(setting);
+        const auto script = [answers](const UnitRequest &r) {
+            return answers->isEmpty() ? FakeUnit::Ok(r) : answers->takeFirst()(r);
+        };
+        b->Unit->Answers[OP_SET_CONFIG] = script;
+        b->Unit->Answers[OP_STATION_SET_CONFIG] = script;
+        if (readBackLost)
+            b->Unit->Answers[OP_GET_CONFIG] = FakeUnit::Lose;
+        Next(profile->FrameWlProfConfirm1);
+        QCOMPARE(b->Unit->Opcodes(), opcodes);
+        const UnitRequest first = *std::find_if(b->Unit->Requests.begin(), b->Unit->Requests.end(),
+                                                [](const UnitRequest &r) { return r.Opcode != OP_LOGIN; });
+        QVERIFY(first.Payload.startsWith(TlvText(Tlv::WL_SSID, "applied")));
+        if (succeeds) {
+            QVERIFY(b->Boxes.Texts.isEmpty());
+            QCOMPARE(b->Form->CurrentPage(), success);
+            QVERIFY(b->Log.Lines().contains(mode == DEVICE_AP ? "DEVICE_AP" : "not DEVICE_AP"));
+            return;
+        }
+        QCOMPARE(b->Boxes.Texts, QStringList{"Unable to connect to the device."});
+        QCOMPARE(b->Form->CurrentPage(), nonWorking ? success : static_cast<TFrameBase *>(profile));
+    }
+
+    // Replies while no apply runs are dropped; the relay reaches the
+    // current sub-page only.
+    void strayReplies()
+    {
+        ToSecurity(QStringLiteral("x"), 0);
+        SendMessage(b->Form.get(), UM_UDP_REPLY, REQ_GET_CONFIG, 1);
+        SendMessage(b->Form.get(), UM_UDP_TIMEOUT, REQ_WL_SETTING, 0);
+        b->Settle();
+        QCOMPARE(b->Form->CurrentPage(), profile);
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfConfirm1);
+        QVERIFY(b->Unit->Requests.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestWlProfile)
+#include "tst_uframewlprofile.moc"
