@@ -103,9 +103,9 @@ TFrameWlProfConfirm::TFrameWlProfConfirm(QWidget *parent)
     PlaceRows(true);
 
     LbComfirmMsg = caption("LbComfirmMsg", "Save or print your configuration settings (recommended)");
-    LbComfirmMsg->setGeometry(20, 207, 340, 16);
-    BtnSave->setGeometry(370, 204, 85, 21);
-    BtnPrint->setGeometry(468, 204, 85, 21);
+    LbComfirmMsg->setGeometry(20, 226, 340, 16);
+    BtnSave->setGeometry(370, 223, 85, 21);
+    BtnPrint->setGeometry(468, 223, 85, 21);
 
     connect(BtnSave, &QPushButton::clicked, this, &TFrameWlProfConfirm::BtnSaveClick);
     connect(BtnPrint, &QPushButton::clicked, this, &TFrameWlProfConfirm::BtnPrintClick);

@@ -526,6 +526,27 @@ private slots:
         QCOMPARE(b->Form->CurrentPage(), nonWorking ? success : static_cast<TFrameBase *>(profile));
     }
 
+    // The progress window ends while the handler pauses before the
+    // read-back: the handler sends nothing more for it.
+    void windowGoneDuringPause()
+    {
+        ToSecurity(QStringLiteral("paused"), 0);
+        b->LogIn();
+        profile->FrameWlProfConfirm1->ReadBackPauseMs = 300;
+        b->Unit->Answers[OP_SET_CONFIG] = [](const UnitRequest &r) {
+            QTimer::singleShot(100, [] {
+                if (auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    w->done(2);
+            });
+            return FakeUnit::Ok(r);
+        };
+        Next(profile->FrameWlProfConfirm1);
+        QTest::qWait(400);
+        QCOMPARE(b->Unit->Opcodes(), QList<std::uint8_t>{OP_SET_CONFIG});
+        QCOMPARE(b->Boxes.Texts, QStringList{"Unable to connect to the device."});
+        QCOMPARE(b->Form->CurrentPage(), profile);
+    }
+
     // Replies while no apply runs are dropped; the relay reaches the
     // current sub-page only.
     void strayReplies()
