@@ -414,6 +414,7 @@ private slots:
         QCOMPARE(profile->CurrentSubPage(), c);
 
         const QString path = b->Dir.filePath(QStringLiteral("summary"));
+        c->SaveFolder = b->Dir.path();
         QStringList filters;
         DialogDriver<QFileDialog> driver([&](QFileDialog *d) {
             filters = d->nameFilters();
