@@ -65,3 +65,15 @@ click $next_x $next_y 2
 shot wizard-password.png
 click $next_x $next_y 4
 shot wizard-setup-method.png
+
+# On through the wireless part of an access point, by hand: DHCP kept,
+# Manual setup, the unit's network name, b/g/n, no security, Configure.
+click $next_x $next_y 3
+shot wizard-wireless-method.png
+click $next_x $next_y 2
+click $next_x $next_y
+click $next_x $next_y
+click $next_x $next_y 2
+shot wizard-profile-confirm.png
+click $next_x $next_y 8
+shot wizard-success.png

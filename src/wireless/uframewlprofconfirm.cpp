@@ -11,11 +11,13 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QGroupBox>
 #include <QHostAddress>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QStandardPaths>
 
 namespace {
 constexpr int RowStep = 18;
@@ -24,6 +26,19 @@ QString Dotted(std::uint32_t address)
 {
     return QHostAddress(address).toString();
 }
+
+// Names a file's type by its name only: Qt's own provider reads files to
+// guess their type, and a pipe in a listed folder blocks that read forever.
+class TNameOnlyIconProvider : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("Folder");
+        return info.suffix().isEmpty() ? QStringLiteral("File") : info.suffix().toUpper() + QStringLiteral(" File");
+    }
+};
 
 QString ConfirmText(const char *key, const char *englishDefault)
 {
@@ -103,9 +118,9 @@ TFrameWlProfConfirm::TFrameWlProfConfirm(QWidget *parent)
     PlaceRows(true);
 
     LbComfirmMsg = caption("LbComfirmMsg", "Save or print your configuration settings (recommended)");
-    LbComfirmMsg->setGeometry(20, 207, 340, 16);
-    BtnSave->setGeometry(370, 204, 85, 21);
-    BtnPrint->setGeometry(468, 204, 85, 21);
+    LbComfirmMsg->setGeometry(20, 226, 340, 16);
+    BtnSave->setGeometry(370, 223, 85, 21);
+    BtnPrint->setGeometry(468, 223, 85, 21);
 
     connect(BtnSave, &QPushButton::clicked, this, &TFrameWlProfConfirm::BtnSaveClick);
     connect(BtnPrint, &QPushButton::clicked, this, &TFrameWlProfConfirm::BtnPrintClick);
@@ -217,11 +232,15 @@ QByteArray TFrameWlProfConfirm::SummaryText() const
 
 void TFrameWlProfConfirm::BtnSaveClick()
 {
+    TNameOnlyIconProvider icons; // outlives the dialog that uses it
     QFileDialog dialog(this, QString(), QString(), QStringLiteral("Text File(*.txt)"));
     dialog.setObjectName(QStringLiteral("SaveDlgSetting"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setIconProvider(&icons);
+    dialog.setDirectory(SaveFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                             : SaveFolder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     QFile file(dialog.selectedFiles().constFirst());
@@ -318,36 +337,14 @@ void TFrameWlProfConfirm::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lPar
     if (!udp)
         return;
     const int code = static_cast<int>(wParam);
-    if (msg == UM_UDP_REPLY) {
-        switch (code) {
-        case REQ_WL_SETTING:
-        case REQ_WL_STATION_SETTING:
-            if (lParam == 0) {
-                m_run.End(2);
-                break;
-            }
-            WaitPumping(static_cast<std::uint32_t>(ReadBackPauseMs));
-            if (m_run.IsOpen())
-                udp->SendGetConfig(15000);
-            break;
-        case REQ_LOGIN:
-            if (lParam != 0)
-                StartApply();
-            else
-                m_run.End(2);
-            break;
-        case REQ_GET_CONFIG: m_run.End(1); break;
-        default: break;
-        }
-    } else if (msg == UM_UDP_TIMEOUT) {
-        switch (code) {
-        case REQ_WL_SETTING:
-        case REQ_WL_STATION_SETTING:
-            RetryThroughLogin(m_retry, m_run);
-            break;
-        case REQ_LOGIN:
-        case REQ_GET_CONFIG: m_run.End(2); break;
-        default: break;
-        }
+    if (!HandleSettingsExchange(m_run, m_retry, msg, code, lParam, {REQ_WL_SETTING, REQ_WL_STATION_SETTING},
+                                [this] { StartApply(); }))
+        return;
+    if (lParam == 0) {
+        m_run.End(2);
+        return;
     }
+    WaitPumping(static_cast<std::uint32_t>(ReadBackPauseMs));
+    if (m_run.IsOpen())
+        udp->SendGetConfig(15000);
 }

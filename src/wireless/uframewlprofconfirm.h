@@ -54,6 +54,8 @@ public:
     // it at a file).
     QPrinter &Printer();
 
+    // Where the save dialog opens; empty: the user's documents folder.
+    QString SaveFolder;
     // The pause before the configuration is read back; tests shorten it.
     int ReadBackPauseMs = 3000;
 

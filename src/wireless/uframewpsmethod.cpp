@@ -329,44 +329,24 @@ void TFrameWPSMethod::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
     TFormUDP *udp = FormUDP();
     if (!udp)
         return;
-    if (msg == UM_UDP_REPLY) {
-        switch (code) {
-        case REQ_WPS_PBC:
-        case REQ_WPS_PIN:
-            if (lParam != 0) {
-                m_armed = true;
-                TimerTimerout->start(ScaledWait(TimeLimitMs));
-            } else {
-                m_run.End(2);
-            }
-            break;
-        case REQ_LOGIN:
-            if (lParam != 0)
-                StartConnect();
-            else
-                m_run.End(2);
-            break;
-        case REQ_GET_CONFIG: m_run.End(1); break;
-        default: break;
-        }
-    } else if (msg == UM_UDP_TIMEOUT) {
-        switch (code) {
-        case REQ_WPS_PBC:
-        case REQ_WPS_PIN:
-            RetryThroughLogin(m_retry, m_run);
-            break;
-        case REQ_LOGIN:
-        case REQ_GET_CONFIG: m_run.End(2); break;
-        default: break;
-        }
-    } else if (msg == UM_UDP_EVENT) {
+    if (msg == UM_UDP_EVENT) {
         if (!m_armed)
             DebugPrintf("TFrameWPSMethod::WndProc ignore UM_UDP_EVENT %d, %d", code, static_cast<int>(lParam));
         else if (code != EVENT_WPS_STATUS)
             DebugPrintf("TFrameWPSMethod::WndProc UM_UDP_EVENT, %d, %d", code, static_cast<int>(lParam));
         else
             RecvWPSStatus(static_cast<int>(lParam));
+        return;
     }
+    if (!HandleSettingsExchange(m_run, m_retry, msg, code, lParam, {REQ_WPS_PBC, REQ_WPS_PIN},
+                                [this] { StartConnect(); }))
+        return;
+    if (lParam == 0) {
+        m_run.End(2);
+        return;
+    }
+    m_armed = true;
+    TimerTimerout->start(ScaledWait(TimeLimitMs));
 }
 
 void TFrameWPSMethod::RecvWPSStatus(int status)

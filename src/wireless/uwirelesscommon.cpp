@@ -3,9 +3,11 @@
 #include "app/uglobalvar.h"
 #include "pages/uprogressrun.h"
 #include "protocol/uformudp.h"
+#include "platform/umessages.h"
 #include "protocol/uformudpinstance.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QMessageBox>
 
 void ShowMessageKey(QWidget *parent, const char *key, const char *englishDefault)
@@ -79,14 +81,30 @@ QString CipherName(std::int32_t cipher)
     return Pick(cipher, {&n.CipherTKIP, &n.CipherAES, &n.CipherAuto});
 }
 
-void RetryThroughLogin(bool &retry, TProgressRun &run)
+bool HandleSettingsExchange(TProgressRun &run, bool &retry, unsigned msg, int code, std::intptr_t lParam,
+                            std::initializer_list<int> requestCodes, const std::function<void()> &start)
 {
+    const bool own = std::find(requestCodes.begin(), requestCodes.end(), code) != requestCodes.end();
     TFormUDP *udp = FormUDP();
-    if (!retry || !udp) {
-        run.End(2);
-        return;
+    if (msg == UM_UDP_REPLY) {
+        if (own)
+            return true;
+        if (code == REQ_LOGIN) {
+            if (lParam != 0)
+                start();
+            else
+                run.End(2);
+        } else if (code == REQ_GET_CONFIG) {
+            run.End(1);
+        }
+    } else if (msg == UM_UDP_TIMEOUT) {
+        if (own && retry && udp) {
+            retry = false;
+            udp->SendLogout(0);
+            udp->SendLogin(5000);
+        } else if (own || code == REQ_LOGIN || code == REQ_GET_CONFIG) {
+            run.End(2);
+        }
     }
-    retry = false;
-    udp->SendLogout(0);
-    udp->SendLogin(5000);
+    return false;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -30,7 +31,11 @@ QString AuthenName(std::int32_t mode);
 QString WpaModeName(std::int32_t mode);
 QString CipherName(std::int32_t cipher);
 
-// A settings request got no answer: once per exchange, log out (without a
-// wait) and log in again, after which the page repeats the request; the
-// second time the exchange fails.
-void RetryThroughLogin(bool &retry, TProgressRun &run);
+// The common course of a settings request under the progress window: a
+// login reply starts the request again (or fails the exchange), the
+// configuration read-back ends it with success, a lost settings request is
+// retried once through logout and a fresh login, a lost login or read-back
+// fails. Returns true for a reply to one of requestCodes, which the page
+// handles itself.
+bool HandleSettingsExchange(TProgressRun &run, bool &retry, unsigned msg, int code, std::intptr_t lParam,
+                            std::initializer_list<int> requestCodes, const std::function<void()> &start);

@@ -174,6 +174,7 @@ private slots:
 
         QTemporaryDir folder;
         const QString saved = folder.filePath(QStringLiteral("summary"));
+        confirm->SaveFolder = folder.path();
         DialogDriver<QFileDialog> saveDialog([saved](QFileDialog *d) { ChooseFile(d, saved); });
         QTest::mouseClick(confirm->BtnSave, Qt::LeftButton);
         QCOMPARE(saveDialog.Seen, 1);

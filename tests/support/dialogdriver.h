@@ -33,16 +33,23 @@ private:
     QTimer m_timer;
 };
 
-// Types the file name into a file dialog's name box and presses Enter, once
-// the dialog shows the file's folder (its listing runs in a thread).
+// Types the file name into a file dialog's name box and accepts it once the
+// dialog takes that name (its folder listing runs in a thread and may rewrite
+// the box meanwhile). Gives up after a few seconds with Cancel, so that a
+// test fails instead of hanging.
 inline void ChooseFile(QFileDialog *d, const QString &path)
 {
     const QFileInfo file(path);
     d->setDirectory(file.absolutePath());
-    QTest::qWait(50);
     auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    QVERIFY(name);
-    name->setFocus();
-    name->setText(file.fileName());
-    QTest::keyClick(name, Qt::Key_Return);
+    for (int i = 0; name && i < 300; ++i) {
+        QTest::qWait(10);
+        name->setText(file.fileName());
+        const QStringList chosen = d->selectedFiles();
+        if (!chosen.isEmpty() && chosen.constFirst().startsWith(path)) {
+            static_cast<QDialog *>(d)->done(QDialog::Accepted);
+            return;
+        }
+    }
+    static_cast<QDialog *>(d)->done(QDialog::Rejected);
 }

@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QRadioButton>
 
-Q_DECLARE_METATYPE(FakeUnit::Script)
-
 // The operating mode page, the wireless setup method page and the final page
 // in the wizard window, against the stand-in unit.
 class TestModeAndMethod : public QObject
@@ -91,25 +89,25 @@ private slots:
     void modeChange_data()
     {
         QTest::addColumn<bool>("loggedIn");
-        QTest::addColumn<QList<FakeUnit::Script>>("setMode"); // answers, in turn
+        QTest::addColumn<QList<int>>("setMode"); // answers, in turn
         QTest::addColumn<bool>("loginRefused");
         QTest::addColumn<bool>("nonWorking");
         QTest::addColumn<QList<std::uint8_t>>("opcodes");
         QTest::addColumn<bool>("success");
         const std::uint8_t L = OP_LOGIN, S = OP_SET_CONFIG, G = OP_GET_CONFIG;
         using Q = QList<std::uint8_t>;
-        const FakeUnit::Script ok = FakeUnit::Ok, refuse = FakeUnit::Refuse, lose = FakeUnit::Lose;
+        const int ok = FakeUnit::AnswerOk, refuse = FakeUnit::AnswerRefuse, lose = FakeUnit::AnswerLose;
 
-        QTest::newRow("accepted") << true << QList<FakeUnit::Script>{ok} << false << false << Q{S, G} << true;
-        QTest::newRow("logged out first") << false << QList<FakeUnit::Script>{ok} << false << false << Q{L, S, G}
+        QTest::newRow("accepted") << true << QList<int>{ok} << false << false << Q{S, G} << true;
+        QTest::newRow("logged out first") << false << QList<int>{ok} << false << false << Q{L, S, G}
                                           << true;
-        QTest::newRow("refused") << true << QList<FakeUnit::Script>{refuse} << false << false << Q{S} << false;
+        QTest::newRow("refused") << true << QList<int>{refuse} << false << false << Q{S} << false;
         QTest::newRow("lost once, retried after a login")
-            << true << QList<FakeUnit::Script>{lose, ok} << false << false << Q{S, L, S, G} << true;
-        QTest::newRow("lost twice") << true << QList<FakeUnit::Script>{lose, lose} << false << false << Q{S, L, S}
+            << true << QList<int>{lose, ok} << false << false << Q{S, L, S, G} << true;
+        QTest::newRow("lost twice") << true << QList<int>{lose, lose} << false << false << Q{S, L, S}
                                     << false;
-        QTest::newRow("login refused") << false << QList<FakeUnit::Script>{ok} << true << false << Q{L} << false;
-        QTest::newRow("test mode goes on") << true << QList<FakeUnit::Script>{refuse} << false << true << Q{S}
+        QTest::newRow("login refused") << false << QList<int>{ok} << true << false << Q{L} << false;
+        QTest::newRow("test mode goes on") << true << QList<int>{refuse} << false << true << Q{S}
                                            << false;
     }
 
@@ -118,7 +116,7 @@ private slots:
     void modeChange()
     {
         QFETCH(bool, loggedIn);
-        QFETCH(QList<FakeUnit::Script>, setMode);
+        QFETCH(QList<int>, setMode);
         QFETCH(bool, loginRefused);
         QFETCH(bool, nonWorking);
         QFETCH(QList<std::uint8_t>, opcodes);
@@ -127,10 +125,7 @@ private slots:
         if (loggedIn)
             b->LogIn();
         g_Var.NonWorking = nonWorking;
-        auto answers = std::make_shared<QList<FakeUnit::Script>>(setMode);
-        b->Unit->Answers[OP_SET_CONFIG] = [answers](const UnitRequest &r) {
-            return answers->isEmpty() ? FakeUnit::Ok(r) : answers->takeFirst()(r);
-        };
+        b->Unit->Answers[OP_SET_CONFIG] = FakeUnit::InTurn(setMode);
         if (loginRefused)
             b->Unit->Answers[OP_LOGIN] = FakeUnit::Refuse;
         b->Unit->Mode = DEVICE_WBRIDGE;

@@ -16,8 +16,6 @@
 #include <QPrintDialog>
 #include <QProcess>
 
-Q_DECLARE_METATYPE(FakeUnit::Script)
-
 namespace {
 QByteArray ReadFile(const QString &path)
 {
@@ -414,6 +412,7 @@ private slots:
         QCOMPARE(profile->CurrentSubPage(), c);
 
         const QString path = b->Dir.filePath(QStringLiteral("summary"));
+        c->SaveFolder = b->Dir.path();
         QStringList filters;
         DialogDriver<QFileDialog> driver([&](QFileDialog *d) {
             filters = d->nameFilters();
@@ -464,7 +463,7 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("loggedIn");
-        QTest::addColumn<QList<FakeUnit::Script>>("setting");
+        QTest::addColumn<QList<int>>("setting");
         QTest::addColumn<bool>("readBackLost");
         QTest::addColumn<bool>("nonWorking");
         QTest::addColumn<QList<std::uint8_t>>("opcodes");
@@ -472,8 +471,8 @@ private slots:
         const std::uint8_t L = OP_LOGIN, O = OP_LOGOUT, S = OP_SET_CONFIG, T = OP_STATION_SET_CONFIG,
                            G = OP_GET_CONFIG;
         using Q = QList<std::uint8_t>;
-        using A = QList<FakeUnit::Script>;
-        const FakeUnit::Script ok = FakeUnit::Ok, refuse = FakeUnit::Refuse, lose = FakeUnit::Lose;
+        using A = QList<int>;
+        const int ok = FakeUnit::AnswerOk, refuse = FakeUnit::AnswerRefuse, lose = FakeUnit::AnswerLose;
         QTest::newRow("ap accepted") << DEVICE_AP << true << A{ok} << false << false << Q{S, G} << true;
         QTest::newRow("bridge accepted") << DEVICE_WBRIDGE << true << A{ok} << false << false << Q{T, G} << true;
         QTest::newRow("logged out first") << DEVICE_AP << false << A{ok} << false << false << Q{L, S, G} << true;
@@ -493,7 +492,7 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(bool, loggedIn);
-        QFETCH(QList<FakeUnit::Script>, setting);
+        QFETCH(QList<int>, setting);
         QFETCH(bool, readBackLost);
         QFETCH(bool, nonWorking);
         QFETCH(QList<std::uint8_t>, opcodes);
@@ -503,10 +502,7 @@ private slots:
         ToSecurity(QStringLiteral("applied"), 0);
         if (loggedIn)
             b->LogIn();
-        auto answers = std::make_shared<QList<FakeUnit::Script>>(setting);
-        const auto script = [answers](const UnitRequest &r) {
-            return answers->isEmpty() ? FakeUnit::Ok(r) : answers->takeFirst()(r);
-        };
+        const FakeUnit::Script script = FakeUnit::InTurn(setting);
         b->Unit->Answers[OP_SET_CONFIG] = script;
         b->Unit->Answers[OP_STATION_SET_CONFIG] = script;
         if (readBackLost)
@@ -524,6 +520,27 @@ private slots:
         }
         QCOMPARE(b->Boxes.Texts, QStringList{"Unable to connect to the device."});
         QCOMPARE(b->Form->CurrentPage(), nonWorking ? success : static_cast<TFrameBase *>(profile));
+    }
+
+    // The progress window ends while the handler pauses before the
+    // read-back: the handler sends nothing more for it.
+    void windowGoneDuringPause()
+    {
+        ToSecurity(QStringLiteral("paused"), 0);
+        b->LogIn();
+        profile->FrameWlProfConfirm1->ReadBackPauseMs = 300;
+        b->Unit->Answers[OP_SET_CONFIG] = [](const UnitRequest &r) {
+            QTimer::singleShot(100, [] {
+                if (auto *w = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    w->done(2);
+            });
+            return FakeUnit::Ok(r);
+        };
+        Next(profile->FrameWlProfConfirm1);
+        QTest::qWait(400);
+        QCOMPARE(b->Unit->Opcodes(), QList<std::uint8_t>{OP_SET_CONFIG});
+        QCOMPARE(b->Boxes.Texts, QStringList{"Unable to connect to the device."});
+        QCOMPARE(b->Form->CurrentPage(), profile);
     }
 
     // Replies while no apply runs are dropped; the relay reaches the

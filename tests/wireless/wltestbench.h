@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 struct UnitRequest
@@ -89,6 +90,17 @@ public:
     static std::optional<QByteArray> Ok(const UnitRequest &) { return Tlv1(Tlv::RESULT, 1); }
     static std::optional<QByteArray> Refuse(const UnitRequest &) { return Tlv1(Tlv::RESULT, 0); }
     static std::optional<QByteArray> Lose(const UnitRequest &) { return std::nullopt; }
+
+    // Answers given in turn (then Ok): a table row's list of kinds.
+    enum Kind { AnswerOk, AnswerRefuse, AnswerLose };
+    static Script InTurn(const QList<int> &kinds)
+    {
+        auto left = std::make_shared<QList<int>>(kinds);
+        return [left](const UnitRequest &r) {
+            const int kind = left->isEmpty() ? AnswerOk : left->takeFirst();
+            return kind == AnswerRefuse ? Refuse(r) : kind == AnswerLose ? Lose(r) : Ok(r);
+        };
+    }
 
     std::map<std::uint8_t, Script> Answers;
     QList<UnitRequest> Requests;

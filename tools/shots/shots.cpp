@@ -21,6 +21,16 @@
 #include "pages/uframepassword.h"
 #include "pages/uframesetupmethod.h"
 #include "platform/umessages.h"
+#include "wireless/uformwpssurvey.h"
+#include "wireless/uframesitesurvey.h"
+#include "wireless/uframewlprofconfirm.h"
+#include "wireless/uframewlprofile.h"
+#include "wireless/uframewlprofpsk.h"
+#include "wireless/uframewlprofsecurity.h"
+#include "wireless/uframewlprofwep.h"
+#include "wireless/uframewlprofwlmode.h"
+#include "wireless/uframewpssitesurvey.h"
+#include "wireless/usurveylist.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +40,7 @@
 #include <QScreen>
 #include <QTest>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -49,6 +60,83 @@ bool Save(const QPixmap &picture, const QString &path)
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// The wireless pages with a sample profile and survey (no engine: nothing
+// is sent).
+template <typename Shot>
+void WirelessShots(TFormMain &wizard, const Shot &shot)
+{
+    const auto show = [&](TFormMain::TPage page, int direction, const char *name) {
+        wizard.SwitchPage(wizard.Page(page), direction, 0);
+        shot(&wizard, name);
+    };
+    g_Var.DeviceMode = DEVICE_AP;
+    show(TFormMain::pgWlModeSel, DIR_BACKWARD, "wizard-mode-selection");
+    show(TFormMain::pgSetWlMethod, DIR_FORWARD, "wizard-wireless-method");
+    g_Var.Profile = g_Var.CurWlConfig;
+    SetField(g_Var.Profile.WL_SSID, "home-network");
+    auto *profile = qobject_cast<TFrameWlProfile *>(wizard.Page(TFormMain::pgWlProfile));
+    wizard.SwitchPage(profile, DIR_FORWARD, 0);
+    shot(&wizard, "wizard-profile-ssid");
+    const auto sub = [&](TFrameBase *page, const char *name) {
+        profile->ShowSubPage(page, DIR_FORWARD);
+        shot(&wizard, name);
+    };
+    sub(profile->FrameWlProfWlMode1, "wizard-profile-mode");
+    sub(profile->FrameWlProfSecurity1, "wizard-profile-security");
+    sub(profile->FrameWlProfWEP1, "wizard-profile-wep");
+    sub(profile->FrameWlProfPSK1, "wizard-profile-psk");
+    g_Var.Profile.WL_WIRELESS_MODE = 9;
+    g_Var.Profile.WL_SECURITY_MODE = 2;
+    g_Var.Profile.WL_WPA_MODE = 1;
+    g_Var.Profile.WL_WPA_CIPHER = 1;
+    SetField(g_Var.Profile.WL_WPA_PSK, "my pass phrase");
+    sub(profile->FrameWlProfConfirm1, "wizard-profile-confirm");
+    show(TFormMain::pgWPSMethod, DIR_FORWARD, "wizard-wps");
+    show(TFormMain::pgSuccess, DIR_FORWARD, "wizard-success");
+
+    g_Var.DeviceMode = DEVICE_WBRIDGE;
+    auto *survey = qobject_cast<TFrameSiteSurvey *>(wizard.Page(TFormMain::pgSiteSurvey));
+    wizard.SwitchPage(survey, DIR_BACKWARD, 0);
+    QList<SurveyEntry> entries;
+    const auto entry = [&](const char *ssid, int signal, int channel, int encryption, int authentication,
+                           bool flag0, bool wps) {
+        SurveyEntry e;
+        e.Ssid = ssid;
+        e.Signal = signal;
+        e.Channel = channel;
+        e.Encryption = static_cast<std::uint8_t>(encryption);
+        e.Authentication = static_cast<std::uint8_t>(authentication);
+        e.Flag0 = flag0;
+        e.Flag47 = 1;
+        e.Wps = wps;
+        const std::uint8_t bssid[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, static_cast<std::uint8_t>(signal)};
+        std::memcpy(e.Bssid, bssid, 6);
+        entries.append(e);
+    };
+    entry("home-network", 92, 6, 3, 3, true, true);
+    entry("office", 64, 11, 4, 4, false, true);
+    entry("cafe", 41, 1, 0, 0, false, false);
+    entry("neighbour", 15, 13, 1, 1, false, false);
+    survey->SurveyList->AddEntries(entries);
+    survey->PlSearch->hide();
+    survey->BtnRefresh->setEnabled(true);
+    survey->SurveyList->topLevelItem(1)->setSelected(true);
+    shot(&wizard, "wizard-site-survey");
+    g_Var.SelectedAP = entries.first();
+    show(TFormMain::pgWPSMethod, DIR_FORWARD, "wizard-wps-bridge");
+
+    TFormWPSSurvey wpsSurvey;
+    wpsSurvey.show();
+    Settle();
+    wpsSurvey.FrameWPSSiteSurvey1->SurveyList->clear();
+    wpsSurvey.FrameWPSSiteSurvey1->SurveyList->AddEntries(entries.mid(0, 2));
+    wpsSurvey.FrameWPSSiteSurvey1->PlSearch->hide();
+    wpsSurvey.FrameWPSSiteSurvey1->BtnRefresh->setEnabled(true);
+    shot(&wpsSurvey, "wps-survey");
+    wpsSurvey.hide();
+    g_Var.DeviceMode = DEVICE_AP;
 }
 
 int Windows(const QDir &out)
@@ -93,6 +181,7 @@ int Windows(const QDir &out)
     shot(&wizard, "wizard-setup-method");
     wizard.SwitchPage(wizard.FrameDevIPCfg1, DIR_FORWARD, 0);
     shot(&wizard, "wizard-ip-config");
+    WirelessShots(wizard, shot);
     wizard.SwitchPage(wizard.FrameWelcome1, DIR_BACKWARD, 0);
     shot(&wizard, "wizard-welcome");
     wizard.hide();
