@@ -44,6 +44,8 @@ QString MacColons(const std::uint8_t mac[6])
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(mac), 6).toHex(':'));
 }
 
+constexpr double FaultWaitScale = 0.05;
+
 bool SearchDone(CE2EWizard &w)
 {
     auto *page = w.Page<TFrameDevList>();
@@ -144,7 +146,9 @@ private slots:
         QFETCH(Outcome, outcome);
         QFETCH(int, logins);
 
-        CE2EWizard w(testMode ? QByteArray("NonWorking=1\n") : QByteArray());
+        // The delays of the table are chosen against waits at a twentieth of
+        // their real length (login 250 ms, configuration read 750 ms, ...).
+        CE2EWizard w(testMode ? QByteArray("NonWorking=1\n") : QByteArray(), FaultWaitScale);
         const QString own = QNetworkInterface::interfaceFromName(QStringLiteral("eth0")).hardwareAddress().toLower();
         const QString client = MacColons(w.Udp().ClientId);
         for (QString &a : unitArgs)
