@@ -79,7 +79,7 @@ private slots:
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<int>("logins"); // sessions the unit opened; -1: not counted
 
-        const auto fault = [](const char *spec) { return QStringList{QStringLiteral("--fault"), QString::fromLatin1(spec)}; };
+        const auto fault = [](const char *text) { return QStringList{QStringLiteral("--fault"), QString::fromLatin1(text)}; };
         const Exchange L = Exchange::Login, C = Exchange::ConfigRead, I = Exchange::IpSetting;
         const Outcome ok = Outcome::Success, msg = Outcome::Message, on = Outcome::MessageOn;
 

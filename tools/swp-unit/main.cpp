@@ -108,7 +108,7 @@ int main(int argc, char *argv[])
         {"apply-delay", "Restart time before the reply to an IP or mode change.", "ms"},
         {"refuse-delay", "Delay of a refused login's reply.", "ms"},
         {"wps-script", "WPS run after a WPS request: success, fail, timeout or idle.", "name"},
-        {"fault", "Inject a fault (see above); repeatable.", "spec"},
+        {"fault", "Inject a fault (see above); repeatable.", "text"},
         {"host-network", "Allow running outside a network namespace of its own."},
     });
     p.process(app);
@@ -166,8 +166,8 @@ int main(int argc, char *argv[])
         if (script.isEmpty())
             return Usage(QStringLiteral("--wps-script must be one of ") + WpsScriptNames().join(", "));
     }
-    for (const QString &spec : p.values("fault"))
-        if (!CFaultPlan::Parse(spec, &error))
+    for (const QString &text : p.values("fault"))
+        if (!CFaultPlan::Parse(text, &error))
             return Usage(error);
     for (UnitModel &u : units) {
         if (sessionPort >= 0)

@@ -52,16 +52,16 @@ QString CFaultPlan::MalformedName(MalformedKind kind)
     return {};
 }
 
-std::optional<Fault> CFaultPlan::Parse(const QString &spec, QString *error)
+std::optional<Fault> CFaultPlan::Parse(const QString &text, QString *error)
 {
     auto fail = [&](const QString &why) -> std::optional<Fault> {
         if (error)
-            *error = QStringLiteral("bad fault \"%1\": %2").arg(spec, why);
+            *error = QStringLiteral("bad fault \"%1\": %2").arg(text, why);
         return std::nullopt;
     };
     Fault f;
-    f.Spec = spec;
-    QString body = spec.trimmed();
+    f.Text = text;
+    QString body = text.trimmed();
     const qsizetype at = body.indexOf('@');
     if (at >= 0) {
         const QString op = body.mid(at + 1);
@@ -148,13 +148,13 @@ ReplyPlan CFaultPlan::Next(std::uint8_t opcode)
         case FaultKind::DropFirst:
             if (s.Seen <= f.Count && !plan.Drop) {
                 plan.Drop = true;
-                plan.Why = f.Spec;
+                plan.Why = f.Text;
             }
             break;
         case FaultKind::DropAll:
             if (!plan.Drop) {
                 plan.Drop = true;
-                plan.Why = f.Spec;
+                plan.Why = f.Text;
             }
             break;
         case FaultKind::Delay:

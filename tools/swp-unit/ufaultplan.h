@@ -37,7 +37,7 @@ struct Fault
     MalformedKind Bad = MalformedKind::Short;
     std::uint32_t Status = 0;
     bool EndEvent = false;
-    QString Spec;
+    QString Text;
 };
 
 struct StrayEvent
@@ -61,7 +61,7 @@ struct ReplyPlan
 class CFaultPlan
 {
 public:
-    static std::optional<Fault> Parse(const QString &spec, QString *error);
+    static std::optional<Fault> Parse(const QString &text, QString *error);
     static QString MalformedName(MalformedKind kind);
 
     void Add(const Fault &fault) { m_faults.append(Slot{fault, 0}); }

@@ -139,8 +139,8 @@ CUnitEmulator::CUnitEmulator(const QList<UnitModel> &units, const EmulatorOption
     for (const UnitModel &model : units) {
         auto u = std::make_unique<Unit>();
         u->Model = model;
-        for (const QString &spec : model.Faults)
-            if (auto f = CFaultPlan::Parse(spec, nullptr))
+        for (const QString &text : model.Faults)
+            if (auto f = CFaultPlan::Parse(text, nullptr))
                 u->Faults.Add(*f);
         m_units.push_back(std::move(u));
     }
