@@ -8,6 +8,7 @@
 // is the datagram. With SWP_FUZZ_SEEDS=DIR the program writes valid replies
 // there as seeds and exits.
 
+#include "fuzzseeds.h"
 #include "../support/fakeudp.h"
 
 #include "app/udebug.h"
@@ -77,11 +78,7 @@ void WriteSeeds(const QString &folder)
         Seed(9, 1, OP_SITE_SURVEY, survey),
         Seed(12, 5, OP_STATION_GET_CONFIG, TlvText(Tlv::WL_WPS_PIN, "12345670")),
     };
-    for (int i = 0; i < seeds.size(); ++i) {
-        QFile f(QDir(folder).filePath(QStringLiteral("seed-%1").arg(i)));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(seeds[i]);
-    }
+    WriteSeedFiles(folder, seeds);
 }
 
 } // namespace

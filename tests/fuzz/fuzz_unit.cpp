@@ -8,6 +8,7 @@
 // rest is the datagram. With SWP_FUZZ_SEEDS=DIR the program writes valid
 // requests there as seeds and exits.
 
+#include "fuzzseeds.h"
 #include "protocol/upacket.h"
 #include "protocol/urc4encry.h"
 #include "uunitemulator.h"
@@ -98,11 +99,7 @@ void WriteSeeds(const QString &folder)
         QByteArray(1, 3) + Request(OP_STATION_SET_CONFIG, Tlv(Tlv::WL_SSID, "far") + Tlv(Tlv::WL_STATION_FLAG, QByteArray(1, 1))),
         QByteArray(1, 3) + Request(OP_LOGOUT, {}),
     };
-    for (int i = 0; i < seeds.size(); ++i) {
-        QFile f(QDir(folder).filePath(QStringLiteral("seed-%1").arg(i)));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(seeds[i]);
-    }
+    WriteSeedFiles(folder, seeds);
 }
 
 } // namespace
