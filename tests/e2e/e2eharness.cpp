@@ -4,7 +4,11 @@
 #include "app/uformprogress.h"
 #include "app/uglobalvar.h"
 #include "app/uwaitscale.h"
+#include "controls/sortlistview.h"
+#include "controls/utrifacebtn.h"
 #include "pages/uframebase.h"
+#include "pages/uframedevlist.h"
+#include "pages/uframepassword.h"
 #include "platform/umessages.h"
 #include "protocol/uformudp.h"
 #include "protocol/uformudpinstance.h"
@@ -13,6 +17,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QTimer>
 #include <QTest>
 
 namespace E2E {
@@ -152,6 +158,43 @@ bool CE2EWizard::Start()
 {
     m_main->show();
     return WaitForPage("TFrameDevList");
+}
+
+bool CE2EWizard::OpenOnlyUnit(QString *why)
+{
+    const auto searchDone = [this] {
+        auto *page = qobject_cast<TFrameDevList *>(Current());
+        return page && page->BtnRefresh->isEnabled() && !page->TimerSearch->isActive();
+    };
+    if (!Start() || !E2E::WaitFor(searchDone, 15000)) {
+        *why = QStringLiteral("no device list, or its search never ended");
+        return false;
+    }
+    auto *list = qobject_cast<TFrameDevList *>(Current());
+    QTest::mouseClick(list->BtnRefresh, Qt::LeftButton);
+    if (!E2E::WaitFor(searchDone, 15000)) {
+        *why = QStringLiteral("the second search never ended");
+        return false;
+    }
+    if (list->LvDevList->topLevelItemCount() != 1) {
+        *why = QStringLiteral("%1 units listed, not one").arg(list->LvDevList->topLevelItemCount());
+        return false;
+    }
+    QTreeWidgetItem *item = list->LvDevList->topLevelItem(0);
+    QTest::mouseClick(list->LvDevList->viewport(), Qt::LeftButton, {}, list->LvDevList->visualItemRect(item).center());
+    QTest::mouseClick(list->BtnCfg, Qt::LeftButton);
+    if (!WaitForPage("TFramePassword")) {
+        *why = QStringLiteral("no password page");
+        return false;
+    }
+    return true;
+}
+
+void CE2EWizard::LogIn(const QString &password)
+{
+    auto *page = qobject_cast<TFramePassword *>(Current());
+    QTest::keyClicks(page->EdtPassword, password);
+    QTest::mouseClick(page->BtnLogin, Qt::LeftButton);
 }
 
 bool CE2EWizard::WaitForPage(const char *className, int ms)

@@ -93,6 +93,12 @@ public:
 
     // Shows the wizard and waits for the device list page.
     bool Start();
+    // Start(), then a second search (the unit may have started listening
+    // after the first one ran), a click on the only unit listed and on its
+    // configure button: the password page. false with the reason otherwise.
+    bool OpenOnlyUnit(QString *why);
+    // Types the password, clicks Login.
+    void LogIn(const QString &password = QStringLiteral("kolma"));
 
     // Waits until the page on screen is of that class and no progress
     // window is open.

@@ -9,17 +9,13 @@
 
 #include "app/uformmain.h"
 #include "app/uglobalvar.h"
-#include "controls/sortlistview.h"
 #include "controls/utrifacebtn.h"
-#include "pages/uframedevlist.h"
-#include "pages/uframepassword.h"
 #include "pages/uframesetupmethod.h"
 #include "protocol/uformudp.h"
 #include "protocol/upacket.h"
 
 #include <QFile>
 #include <QNetworkInterface>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -45,12 +41,6 @@ QString MacColons(const std::uint8_t mac[6])
 }
 
 constexpr double FaultWaitScale = 0.05;
-
-bool SearchDone(CE2EWizard &w)
-{
-    auto *page = w.Page<TFrameDevList>();
-    return page && page->BtnRefresh->isEnabled() && !page->TimerSearch->isActive();
-}
 
 } // namespace
 
@@ -170,22 +160,10 @@ private slots:
         QString error;
         QVERIFY2(unit.Start(&error), qPrintable(error));
 
-        // The wizard came first (the faults name its MACs), so its first
-        // search may have run before the unit listened: search again.
-        QVERIFY(w.Start());
-        QVERIFY(E2E::WaitFor([&] { return SearchDone(w); }, 15000));
-        auto *list = w.Page<TFrameDevList>();
-        QTest::mouseClick(list->BtnRefresh, Qt::LeftButton);
-        QVERIFY(E2E::WaitFor([&] { return SearchDone(w); }, 15000));
-        QCOMPARE(list->LvDevList->topLevelItemCount(), 1);
-        QTreeWidgetItem *item = list->LvDevList->topLevelItem(0);
-        QTest::mouseClick(list->LvDevList->viewport(), Qt::LeftButton, {},
-                          list->LvDevList->visualItemRect(item).center());
-        QTest::mouseClick(list->BtnCfg, Qt::LeftButton);
-        QVERIFY(w.WaitForPage("TFramePassword"));
-        auto *password = w.Page<TFramePassword>();
-        QTest::keyClicks(password->EdtPassword, QStringLiteral("kolma"));
-        QTest::mouseClick(password->BtnLogin, Qt::LeftButton);
+        // The wizard came first: the faults name its MACs.
+        QString why;
+        QVERIFY2(w.OpenOnlyUnit(&why), qPrintable(why));
+        w.LogIn();
 
         if (exchange != Exchange::IpSetting) {
             switch (outcome) {

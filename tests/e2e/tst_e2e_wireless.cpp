@@ -1,4 +1,5 @@
 #include "e2eharness.h"
+#include "wlwalk.h"
 #include "../support/dialogdriver.h"
 
 #include "app/uformmain.h"
@@ -33,15 +34,7 @@ namespace {
 
 const QString ConnectFailed = QStringLiteral("Unable to connect to the device.");
 
-void Pick(QComboBox *combo, int value)
-{
-    combo->setCurrentIndex(combo->findData(value));
-}
-
-void Click(QAbstractButton *button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
-}
+using WlWalk::Click;
 
 // A unit config file with a survey list (and more settings for the unit).
 QStringList UnitConfig(QTemporaryDir &dir, const QByteArray &unitJson)
@@ -53,12 +46,7 @@ QStringList UnitConfig(QTemporaryDir &dir, const QByteArray &unitJson)
     return {QStringLiteral("--config"), path, QStringLiteral("--apply-delay"), QStringLiteral("100")};
 }
 
-const QByteArray Survey = R"("survey": [
-    {"ssid": "cafe", "bssid": "00:1A:2B:00:00:01", "signal": 35, "channel": 1, "encryption": 0, "authentication": 0},
-    {"ssid": "home", "bssid": "00:1A:2B:00:00:02", "signal": 90, "channel": 6, "encryption": 3, "authentication": 3,
-     "wps": true},
-    {"ssid": "office", "bssid": "00:1A:2B:00:00:03", "signal": 60, "channel": 11, "encryption": 2,
-     "authentication": 2}])";
+using WlWalk::Survey;
 
 QByteArray ReadFile(const QString &path)
 {
@@ -107,26 +95,9 @@ class TestE2EWireless : public QObject
         return w.Page<TFrameWlProfile>();
     }
 
-    // Through the profile sub-pages to the confirmation.
     static void FillProfile(TFrameWlProfile *p, const QString &ssid, int security, const QString &key)
     {
-        p->FrameWlProfSSID1->EdtSSID->setText(ssid);
-        QTest::mouseClick(p->FrameWlProfSSID1->BtnNext, Qt::LeftButton);
-        QVERIFY(E2E::WaitFor([&] { return p->CurrentSubPage() == p->FrameWlProfWlMode1; }, 2000));
-        QTest::mouseClick(p->FrameWlProfWlMode1->BtnNext, Qt::LeftButton);
-        QVERIFY(E2E::WaitFor([&] { return p->CurrentSubPage() == p->FrameWlProfSecurity1; }, 2000));
-        if (security >= 0)
-            Pick(p->FrameWlProfSecurity1->CmbSecurity, security);
-        QTest::mouseClick(p->FrameWlProfSecurity1->BtnNext, Qt::LeftButton);
-        QVERIFY(E2E::WaitFor([&] { return p->CurrentSubPage() != p->FrameWlProfSecurity1; }, 2000));
-        if (p->CurrentSubPage() == p->FrameWlProfWEP1) {
-            QTest::keyClicks(p->FrameWlProfWEP1->EdtKey1, key);
-            QTest::mouseClick(p->FrameWlProfWEP1->BtnNext, Qt::LeftButton);
-        } else if (p->CurrentSubPage() == p->FrameWlProfPSK1) {
-            QTest::keyClicks(p->FrameWlProfPSK1->EdtPassphrase, key);
-            QTest::mouseClick(p->FrameWlProfPSK1->BtnNext, Qt::LeftButton);
-        }
-        QVERIFY(E2E::WaitFor([&] { return p->CurrentSubPage() == p->FrameWlProfConfirm1; }, 2000));
+        QVERIFY(WlWalk::FillProfile(p, ssid, security, key));
     }
 
 private slots:

@@ -60,6 +60,8 @@ void TestSwpUnitCli::rejected_data()
                                        << "unknown interface \"swp-none0\"";
     QTest::newRow("bad fault") << QStringList{"--fault", "drop-first:0@login"} << QByteArray()
                                << "bad fault \"drop-first:0@login\": drop-first needs a count";
+    QTest::newRow("drop-after without a count") << QStringList{"--fault", "drop-after@get-config"} << QByteArray()
+                                                << "bad fault \"drop-after@get-config\": drop-after needs a count";
     QTest::newRow("fault for an unknown opcode") << QStringList{"--fault", "twice@reboot"} << QByteArray()
                                                  << "bad fault \"twice@reboot\": unknown opcode \"reboot\"";
     QTest::newRow("broken state file") << QStringList{"--state", "FILE"} << QByteArray("{\"units\": {")

@@ -30,7 +30,7 @@ const char kDescription[] =
     "\"kolma\", access point, DHCP, MAC 02:50:43:00:00:01.\n"
     "\n"
     "Faults (--fault, repeatable, for every unit): KIND[:ARG][@OPCODE] with\n"
-    "  drop-first:N  drop-all  delay:MS  twice  refuse  second-mac:MAC\n"
+    "  drop-first:N  drop-after:N  drop-all  delay:MS  twice  refuse  second-mac:MAC\n"
     "  malformed:short|magic|version|length|tlv  stray-event:STATUS|end\n"
     "OPCODE: discover login logout get-config set-config site-survey\n"
     "station-get-config station-set-config, or a number. Example:\n"

@@ -87,6 +87,11 @@ std::optional<Fault> CFaultPlan::Parse(const QString &text, QString *error)
             return fail(QStringLiteral("drop-first needs a count of at least 1"));
         f.Kind = FaultKind::DropFirst;
         f.Count = static_cast<int>(n);
+    } else if (kind == QLatin1String("drop-after")) {
+        if (!hasArg || !Number(arg, 1000000, n))
+            return fail(QStringLiteral("drop-after needs a count (0 to 1000000)"));
+        f.Kind = FaultKind::DropAfter;
+        f.Count = static_cast<int>(n);
     } else if (kind == QLatin1String("drop-all") || kind == QLatin1String("twice")
                || kind == QLatin1String("refuse")) {
         if (hasArg)
@@ -147,6 +152,12 @@ ReplyPlan CFaultPlan::Next(std::uint8_t opcode)
         switch (f.Kind) {
         case FaultKind::DropFirst:
             if (s.Seen <= f.Count && !plan.Drop) {
+                plan.Drop = true;
+                plan.Why = f.Text;
+            }
+            break;
+        case FaultKind::DropAfter:
+            if (s.Seen > f.Count && !plan.Drop) {
                 plan.Drop = true;
                 plan.Why = f.Text;
             }

@@ -11,6 +11,7 @@
 // @OPCODE it concerns every reply. Kinds:
 //   drop-first:N     drop the first N replies
 //   drop-all         drop every reply
+//   drop-after:N     let the first N replies through, drop every later one
 //   delay:MS         send replies MS milliseconds late
 //   twice            send every reply twice
 //   refuse           refuse the request: RESULT 0, nothing applied (replies
@@ -24,7 +25,7 @@
 // OPCODE is a number or one of discover, login, logout, get-config,
 // set-config, site-survey, station-get-config, station-set-config.
 
-enum class FaultKind { DropFirst, DropAll, Delay, Twice, Refuse, SecondMac, Malformed, StrayEvent };
+enum class FaultKind { DropFirst, DropAfter, DropAll, Delay, Twice, Refuse, SecondMac, Malformed, StrayEvent };
 enum class MalformedKind { Short, Magic, Version, Length, Tlv };
 
 struct Fault
