@@ -3,7 +3,8 @@
 // while another process in the unit's namespace sends 20 000 junk datagrams
 // per second at the wizard's port for 10 s. Printed: datagrams sent, the
 // searches that still listed the unit, and the longest stall of the event
-// loop (a 5 ms timer's largest lateness).
+// loop (a 5 ms timer's largest lateness) beside the longest delay of a plain
+// thread that only sleeps (what the machine itself adds).
 //   bench_flood [RATE]          the wizard side (RATE 0: the same without
 //                               the flood, for comparison)
 //   bench_flood --send ADDR PORT RATE SECONDS   the flooder
@@ -16,10 +17,14 @@
 #include "protocol/upacket.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <ctime>
 #include <netinet/in.h>
@@ -85,6 +90,60 @@ int Send(const char *address, int port, int rate, int seconds)
     return 0;
 }
 
+// Runs the event loop as the program does, blocking in poll between events,
+// until pred() holds or ms have passed.
+bool RunUntil(const std::function<bool()> &pred, int ms)
+{
+    QEventLoop loop;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer check;
+    check.setInterval(10);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (pred() || elapsed.elapsed() >= ms)
+            loop.quit();
+    });
+    check.start();
+    if (!pred())
+        loop.exec();
+    return pred();
+}
+
+// The machine's own stalls: how late a plain thread that only sleeps 5 ms
+// at a time wakes up. On a shared machine the scheduler delays every thread
+// now and then; the event loop's figure is read against this one.
+class CSleeperProbe
+{
+public:
+    CSleeperProbe()
+        : m_thread([this] {
+              while (!m_stop.load()) {
+                  const auto before = std::chrono::steady_clock::now();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                  const auto late = std::chrono::steady_clock::now() - before - std::chrono::milliseconds(5);
+                  m_worstNs = std::max<qint64>(m_worstNs, std::chrono::duration_cast<std::chrono::nanoseconds>(late).count());
+              }
+          })
+    {
+    }
+    ~CSleeperProbe() { Stop(); }
+    CSleeperProbe(const CSleeperProbe &) = delete;
+    CSleeperProbe &operator=(const CSleeperProbe &) = delete;
+
+    qint64 Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_worstNs;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    qint64 m_worstNs = 0; // written by the thread only, read after join
+    std::thread m_thread;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -111,7 +170,7 @@ int main(int argc, char **argv)
     }
     auto *page = wizard.Page<TFrameDevList>();
     const auto searchDone = [&] { return page->BtnRefresh->isEnabled() && !page->TimerSearch->isActive(); };
-    E2E::WaitFor(searchDone, 15000);
+    RunUntil(searchDone, 15000);
 
     // The event loop's stalls: how late a 5 ms timer fires.
     QElapsedTimer tick;
@@ -148,6 +207,7 @@ int main(int argc, char **argv)
     }
     tick.restart();
     probe.start();
+    CSleeperProbe machine;
     int searches = 0, listed = 0;
     qint64 worstClickNs = 0;
     QElapsedTimer flood;
@@ -160,20 +220,22 @@ int main(int argc, char **argv)
         // The click's own time is reported on its own line.
         worstNs = std::max(worstNs, tick.nsecsElapsed() - 5000000 - click.nsecsElapsed());
         tick.restart();
-        E2E::WaitFor([&] { return !page->BtnRefresh->isEnabled(); }, 1000);
-        E2E::WaitFor(searchDone, 15000);
+        RunUntil([&] { return !page->BtnRefresh->isEnabled(); }, 1000);
+        RunUntil(searchDone, 15000);
         ++searches;
         if (page->LvDevList->topLevelItemCount() == 1)
             ++listed;
     }
     flooder.waitForFinished(20000);
     probe.stop();
+    const qint64 machineNs = machine.Stop();
     const QByteArray report = flooder.readAllStandardOutput().trimmed();
     std::printf("flood, %d junk datagrams/s at the wizard's port for 10 s (namespace bench)\n", rate);
     std::printf("  %-44s %s\n", "flooder", report.constData());
     std::printf("  %-44s %d of %d\n", "searches that listed the unit", listed, searches);
     std::printf("  %-44s %8.1f ms    (target < 100 ms)\n", "longest event-loop stall (wall clock)",
                 static_cast<double>(worstNs) / 1e6);
+    std::printf("  %-44s %8.1f ms\n", "a plain sleeping thread's longest delay", static_cast<double>(machineNs) / 1e6);
     std::printf("  %-44s %8.1f ms\n", "most CPU time of the loop's thread, one tick", static_cast<double>(worstBusyNs) / 1e6);
     std::printf("  %-44s %8.1f ms\n", "longest Refresh click (starts a search)", static_cast<double>(worstClickNs) / 1e6);
     return 0;
