@@ -51,7 +51,7 @@ SHOTS ?= $(BUILD)/screenshots
 screenshots: build
 	@./tools/screenshots.sh $(BUILD) $(SHOTS)
 
-# Figures, never pass/fail (docs/performance.md): receive path, survey list,
+# Figures, never pass/fail (docs/performance.md): receive path, survey page,
 # start-up and idle beside a minimal Qt window (in a network namespace of its
 # own), flood at the wizard's port (namespace bench, needs root).
 bench: build
@@ -60,17 +60,26 @@ bench: build
 	./tools/run-isolated.sh $(BUILD)/bin/bench_startup $(BUILD)/bin/bench_wizard $(BUILD)/bin/bench_minimal dist
 	bash tests/netns/bench.sh run $(BUILD)/bin/bench_flood
 
-# One walk of the wizard (device list, login, setup method, IP configuration
-# and apply, against swp-unit in the namespace bench, with the program's real
-# waits) under valgrind memcheck: fails on any invalid access or definite leak.
+# One walk of the wizard under valgrind memcheck, against swp-unit in the
+# namespace bench, with the program's real waits: device list, login, setup
+# method, IP configuration and apply; then a WPA access point profile (save,
+# print, apply, read back), the mode change to bridge and back, a bridge's
+# survey and connect, and WPS by PIN as access point and as bridge. Fails on
+# any invalid access or definite leak.
 MEMCHECK_PACKAGES := valgrind
+# Regular expressions run without their JIT, whose generated code memcheck
+# cannot follow (the file dialog's filters use them). A test function takes
+# well under a minute under memcheck; the limits only stop a hang.
+MEMCHECK := SWP_E2E_WAIT_SCALE=1 QT_ENABLE_REGEXP_JIT=0 QTEST_FUNCTION_TIMEOUT=600000 \
+	QT_QPA_PLATFORM=offscreen timeout 1800 bash tests/netns/bench.sh run \
+	valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite \
+	--show-leak-kinds=definite --error-exitcode=1 --num-callers=30 \
+	--suppressions=tests/e2e/memcheck.supp
 memcheck: build
 	@./tools/install-deps.sh $(MEMCHECK_PACKAGES)
-	SWP_E2E_WAIT_SCALE=1 QT_QPA_PLATFORM=offscreen bash tests/netns/bench.sh run \
-		valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite \
-		--show-leak-kinds=definite --error-exitcode=1 --num-callers=30 \
-		--suppressions=tests/e2e/memcheck.supp \
-		$(BUILD)/bin/tst_e2e_devpages searchListsTwoUnits staticAddress
+	$(MEMCHECK) $(BUILD)/bin/tst_e2e_devpages searchListsTwoUnits staticAddress
+	$(MEMCHECK) $(BUILD)/bin/tst_e2e_wireless apProfile:wpa-psk modeChange bridgeSurveyConnect \
+		"wps:ap pin" "wps:bridge pin"
 
 # Every parser under libFuzzer (tests/fuzz/), each for FUZZ_SECONDS, seeded
 # with valid inputs; findings land in $(FUZZ_BUILD)/findings/.

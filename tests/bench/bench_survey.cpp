@@ -1,12 +1,18 @@
-// Survey figure: a site-survey reply with 1 000 access points handed to the
-// engine as the socket read hands it over, collected, sorted by signal as
-// the survey list shows it, put into a TSortListView and painted the first
-// time. Median of 21 runs, offscreen.
+// Survey figure: the wizard's site survey page with 1 000 access points. The
+// site-survey reply reaches the engine as the socket read hands it over (no
+// sockets), the engine posts UM_UDP_REPLY, the wizard window relays it to the
+// page, which collects the entries into its list and sorts them by signal;
+// then the list is painted the first time. Median of 21 runs, offscreen.
 
 #include "../support/fakeudp.h"
 
-#include "controls/sortlistview.h"
+#include "app/uformmain.h"
+#include "controls/utrifacebtn.h"
+#include "protocol/uformudpinstance.h"
+#include "wireless/uframesitesurvey.h"
+#include "wireless/usurveylist.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -15,21 +21,27 @@
 
 namespace {
 
+constexpr int kAccessPoints = 1000;
+constexpr int kRuns = 21;
+
 QByteArray SurveyPayload(int count)
 {
     QByteArray out;
     for (int i = 0; i < count; ++i) {
         QByteArray e(SURVEY_ENTRY_SIZE, '\0');
+        e[0] = static_cast<char>(i % 17 == 0);
         const QByteArray ssid = "network-" + QByteArray::number(i * 7919 % 100000);
         e.replace(1, ssid.size(), ssid);
         for (int b = 0; b < 6; ++b)
             e[33 + b] = static_cast<char>((i >> (b * 3)) & 0xFF);
-        const QByteArray signal = QByteArray::number(i * 37 % 100).rightJustified(3, ' ');
-        const QByteArray channel = QByteArray::number(1 + i % 13).rightJustified(3, ' ');
+        const QByteArray signal = QByteArray::number(i * 37 % 101).leftJustified(3, '\0');
+        const QByteArray channel = QByteArray::number(1 + i % 13).leftJustified(3, '\0');
         e.replace(39, 3, signal);
         e.replace(42, 3, channel);
-        e[45] = static_cast<char>(i % 3);
-        e[48] = static_cast<char>(i % 2);
+        e[45] = static_cast<char>(i % 5);
+        e[46] = static_cast<char>(i % 8);
+        e[47] = static_cast<char>(i % 2);
+        e[48] = static_cast<char>(i % 3 == 0);
         out += e;
     }
     return out;
@@ -41,71 +53,108 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+double Ms(qint64 ns)
+{
+    return static_cast<double>(ns) / 1e6;
+}
+
+// The list as the page shows it: strongest first, every row there once.
+bool SortedBySignal(const TSurveyListView &list)
+{
+    if (list.topLevelItemCount() != kAccessPoints)
+        return false;
+    for (int i = 1; i < kAccessPoints; ++i)
+        if (list.Row(i - 1)->Entry.Signal < list.Row(i)->Entry.Signal)
+            return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    constexpr int kAccessPoints = 1000;
-    const QByteArray datagram = UnitDatagram(kUnitA, OP_SITE_SURVEY, SurveyPayload(kAccessPoints), QByteArray());
+    const QByteArray payload = SurveyPayload(kAccessPoints);
 
-    std::vector<double> collect, fill, paint, total;
-    for (int run = 0; run < 21; ++run) {
-        FakeWire wire;
-        auto engine = MakeFakeEngine(wire, {MakeAdapter("eth0", 0x0A, {{"192.168.1.10", "255.255.255.0"}})});
-        MessageSink sink;
-        engine->SendDiscover(0, true);
-        engine->SendSiteSurvey(7000);
+    g_Var.Password = QStringLiteral("bench");
+    g_Var.NonWorking = false;
+    g_Var.DeviceMode = DEVICE_WBRIDGE;
+    std::memcpy(g_Var.SelectedDevice.Mac, kUnitA, 6);
+    const QByteArray datagram = UnitDatagram(kUnitA, OP_SITE_SURVEY, payload, g_Var.Password.toUtf8());
 
-        TSortListView view;
-        view.resize(560, 300);
-        view.setColumnCount(5);
-        view.setHeaderLabels({QStringLiteral("SSID"), QStringLiteral("BSSID"), QStringLiteral("Signal"),
-                              QStringLiteral("Channel"), QStringLiteral("Security")});
-        view.show();
+    FakeWire wire;
+    auto engine = MakeFakeEngine(wire, {MakeAdapter("eth0", 0x0A, {{"192.168.1.10", "255.255.255.0"}})});
+    engine->SendDiscover(0, true);
+    engine->TimerWait.stop();
+    engine->State = REQ_NONE;
+    engine->LoggedIn = true;
+    SetFormUDP(engine.get());
+    auto form = std::make_unique<TFormMain>();
+    SetMainWindow(form.get());
+    form->show();
+    // The window's opening navigation, all the way through.
+    for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
+    // Off the licence page, which keeps the wizard until it is accepted.
+    form->SwitchPage(nullptr, DIR_BACKWARD, 0);
+    auto *page = qobject_cast<TFrameSiteSurvey *>(form->Page(TFormMain::pgSiteSurvey));
+    if (!page || !form->SwitchPage(page, DIR_FORWARD, 0)) {
+        std::fprintf(stderr, "the site survey page is not there\n");
+        return 1;
+    }
+    TSurveyListView *list = page->SurveyList;
+    // The sort runs inside the page's handling of the reply: the list takes
+    // its rows out and puts them back in order. The first row taken out
+    // splits the handling in two.
+    QElapsedTimer clock;
+    qint64 sortStart = -1;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsAboutToBeRemoved, list, [&] {
+        if (sortStart < 0)
+            sortStart = clock.nsecsElapsed();
+    });
 
-        QElapsedTimer clock;
-        clock.start();
-        FakeInterface(*engine, 0)->Deliver(datagram);
-        QList<SurveyEntry> list;
-        engine->GetSurveyList(list);
-        std::stable_sort(list.begin(), list.end(), [](const SurveyEntry &a, const SurveyEntry &b) {
-            return a.Signal > b.Signal;
-        });
-        const qint64 collected = clock.nsecsElapsed();
-        if (list.size() != kAccessPoints) {
-            std::fprintf(stderr, "collected %lld access points, not %d\n", static_cast<long long>(list.size()),
-                         kAccessPoints);
+    std::vector<double> receive, collect, sort, paint, total;
+    for (int run = 0; run < kRuns; ++run) {
+        // Refresh: the list is emptied and the survey request goes out.
+        page->BtnRefresh->click();
+        QCoreApplication::processEvents();
+        if (engine->State != REQ_SITE_SURVEY) {
+            std::fprintf(stderr, "no survey request went out\n");
             return 1;
         }
-        QList<QTreeWidgetItem *> items;
-        items.reserve(list.size());
-        for (const SurveyEntry &e : std::as_const(list)) {
-            auto *item = new QTreeWidgetItem;
-            item->setText(0, QString::fromLatin1(e.Ssid));
-            item->setText(1, QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(e.Bssid), 6).toHex(':')));
-            item->setText(2, QString::number(e.Signal));
-            item->setText(3, QString::number(e.Channel));
-            item->setText(4, e.Encryption ? QStringLiteral("secured") : QStringLiteral("none"));
-            items.append(item);
-        }
-        view.addTopLevelItems(items);
-        const qint64 filled = clock.nsecsElapsed();
-        view.repaint();
-        view.viewport()->repaint();
+
+        sortStart = -1;
+        clock.start();
+        FakeInterface(*engine, 0)->Deliver(datagram);
+        const qint64 received = clock.nsecsElapsed();
+        QCoreApplication::sendPostedEvents(form.get(), TMessageEvent::EventType());
+        const qint64 handled = clock.nsecsElapsed();
+        list->repaint();
+        list->viewport()->repaint();
         const qint64 painted = clock.nsecsElapsed();
-        collect.push_back(static_cast<double>(collected) / 1e6);
-        fill.push_back(static_cast<double>(filled - collected) / 1e6);
-        paint.push_back(static_cast<double>(painted - filled) / 1e6);
-        total.push_back(static_cast<double>(painted) / 1e6);
-        sink.Take();
+
+        if (!SortedBySignal(*list) || sortStart < received || sortStart > handled) {
+            std::fprintf(stderr, "the page shows %d rows, not %d sorted by signal in the reply's handling\n",
+                         list->topLevelItemCount(), kAccessPoints);
+            return 1;
+        }
+        receive.push_back(Ms(received));
+        collect.push_back(Ms(sortStart - received));
+        sort.push_back(Ms(handled - sortStart));
+        paint.push_back(Ms(painted - handled));
+        total.push_back(Ms(painted));
+        QCoreApplication::processEvents();
     }
-    std::printf("survey, %d access points (median of 21, offscreen)\n", kAccessPoints);
-    std::printf("  %-44s %8.2f ms\n", "reply received, checked, collected, sorted", Median(collect));
-    std::printf("  %-44s %8.2f ms\n", "list view filled", Median(fill));
-    std::printf("  %-44s %8.2f ms\n", "first paint", Median(paint));
-    std::printf("  %-44s %8.2f ms    (target < 50 ms)\n", "total", Median(total));
+    std::printf("survey page, %d access points (median of %d, offscreen)\n", kAccessPoints, kRuns);
+    std::printf("  %-52s %8.2f ms\n", "reply received, checked, kept by the engine", Median(receive));
+    std::printf("  %-52s %8.2f ms\n", "UM_UDP_REPLY: the page collects, one row each", Median(collect));
+    std::printf("  %-52s %8.2f ms\n", "the page's sort by signal", Median(sort));
+    std::printf("  %-52s %8.2f ms\n", "first paint of the list", Median(paint));
+    std::printf("  %-52s %8.2f ms    (target < 50 ms)\n", "total", Median(total));
+
+    SetMainWindow(nullptr);
+    form.reset();
+    SetFormUDP(nullptr);
     return 0;
 }

@@ -210,8 +210,12 @@ private slots:
             int delay = 20;
             for (int status : script.Statuses) {
                 QTimer::singleShot(delay, unit, [unit, status, this] {
-                    if (status == 1)
+                    if (status == 1) {
+                        // The start reaches the page first, also when a
+                        // stalled loop fires both timers in one pass.
+                        QCoreApplication::sendPostedEvents();
                         now += TFrameWPSMethod::StartWindowMs; // just inside the window
+                    }
                     unit->WpsStatus(status);
                 });
                 delay += 20;
@@ -251,6 +255,7 @@ private slots:
         b->Unit->Answers[OP_SET_CONFIG] = [unit, this](const UnitRequest &r) -> std::optional<QByteArray> {
             QTimer::singleShot(20, unit, [unit] { unit->WpsStatus(3); });
             QTimer::singleShot(40, unit, [unit, this] {
+                QCoreApplication::sendPostedEvents(); // the start first, as above
                 now += TFrameWPSMethod::StartWindowMs + 1;
                 unit->WpsStatus(1);
             });
