@@ -47,14 +47,27 @@ int main(int argc, char **argv)
         // goes to it and on to the wizard window.
         TFormAutorun autorun;
         SetMainWindow(&autorun);
-        TFormMain wizard;
-        TFormUDP udp;
-        SetFormUDP(&udp);
-        udp.SetUserMessageHook([](const QString &text) {
-            QMessageBox::information(QApplication::activeWindow(), g_Var.MsgTitle, text);
+        std::unique_ptr<TFormMain> wizard;
+        std::unique_ptr<TFormUDP> udp;
+        std::exception_ptr failed;
+        autorun.SetWizardBuilder([&] {
+            try {
+                wizard = std::make_unique<TFormMain>();
+                udp = std::make_unique<TFormUDP>();
+                SetFormUDP(udp.get());
+                udp->SetUserMessageHook([](const QString &text) {
+                    QMessageBox::information(QApplication::activeWindow(), g_Var.MsgTitle, text);
+                });
+            } catch (...) {
+                // Reported below like any failure while starting.
+                failed = std::current_exception();
+                QCoreApplication::exit(0);
+            }
         });
         autorun.show();
         QApplication::exec();
+        if (failed)
+            std::rethrow_exception(failed);
         SetMainWindow(nullptr);
     } catch (const std::exception &e) {
         TApplication::ShowException(QString::fromUtf8(e.what()));

@@ -63,12 +63,21 @@ TFormRes::TFormRes(QObject *owner, TErrorBox errorBox)
     ReplaceFromSkinFolder(errorBox);
 }
 
-QImage *TFormRes::Image(const QString &name)
+const QImage *TFormRes::Image(const QString &name) const
 {
     for (const TImageField &f : ImageFields())
         if (name == QLatin1String(f.Name))
-            return &(this->*f.Field);
+            return &(this->*f.Field).Get();
     return nullptr;
+}
+
+const QImage &TFormRes::TSkinPicture::Get() const
+{
+    if (!m_decoded) {
+        m_image = Resource(m_builtIn);
+        m_decoded = true;
+    }
+    return m_image;
 }
 
 void TFormRes::LoadBuiltIn()
@@ -76,7 +85,10 @@ void TFormRes::LoadBuiltIn()
     for (const TImageField &f : ImageFields()) {
         const QString name = QLatin1String(f.Name);
         const bool bitmap = name.startsWith(QLatin1String("ImgBtn")) && !name.startsWith(QLatin1String("ImgBtnUG_"));
-        this->*f.Field = Resource(name + (bitmap ? QStringLiteral(".bmp") : QStringLiteral(".jpg")));
+        TSkinPicture &picture = this->*f.Field;
+        picture.m_builtIn = name + (bitmap ? QStringLiteral(".bmp") : QStringLiteral(".jpg"));
+        picture.m_image = QImage();
+        picture.m_decoded = false;
     }
     ImgsType.clear();
     for (int i = 0; i < IconCount; ++i)
@@ -113,7 +125,9 @@ void TFormRes::ReplaceFromSkinFolder(const TErrorBox &errorBox)
                 errorBox(text);
             return;
         }
-        this->*f.Field = img;
+        TSkinPicture &picture = this->*f.Field;
+        picture.m_image = img;
+        picture.m_decoded = true;
     }
 }
 
