@@ -31,7 +31,11 @@ QString LocalPath(QString path)
 
 QImage Resource(const QString &file)
 {
-    QImage img(QStringLiteral(":/skin/") + file);
+    // By the extension: guessing the type would load and ask every image
+    // format plugin first.
+    QImageReader reader(QStringLiteral(":/skin/") + file, FormatOf(file));
+    reader.setAutoDetectImageFormat(false);
+    const QImage img = reader.read();
     Q_ASSERT_X(!img.isNull(), "TFormRes", "built-in picture missing");
     return img;
 }
@@ -59,7 +63,7 @@ TFormRes::TFormRes(QObject *owner, TErrorBox errorBox)
     : QObject(owner)
 {
     setObjectName(QStringLiteral("FormRes"));
-    LoadBuiltIn();
+    SetBuiltIn();
     ReplaceFromSkinFolder(errorBox);
 }
 
@@ -71,6 +75,16 @@ const QImage *TFormRes::Image(const QString &name) const
     return nullptr;
 }
 
+const TImageList &TFormRes::TIconList::Get() const
+{
+    if (!m_decoded) {
+        for (int i = 0; i < IconCount; ++i)
+            m_icons.append(Resource(QStringLiteral("ImgsType_%1.png").arg(i)));
+        m_decoded = true;
+    }
+    return m_icons;
+}
+
 const QImage &TFormRes::TSkinPicture::Get() const
 {
     if (!m_decoded) {
@@ -80,7 +94,7 @@ const QImage &TFormRes::TSkinPicture::Get() const
     return m_image;
 }
 
-void TFormRes::LoadBuiltIn()
+void TFormRes::SetBuiltIn()
 {
     for (const TImageField &f : ImageFields()) {
         const QString name = QLatin1String(f.Name);
@@ -90,11 +104,8 @@ void TFormRes::LoadBuiltIn()
         picture.m_image = QImage();
         picture.m_decoded = false;
     }
-    ImgsType.clear();
-    for (int i = 0; i < IconCount; ++i)
-        ImgsType.append(Resource(QStringLiteral("ImgsType_%1.png").arg(i)));
-    SortInc = Resource(QStringLiteral("SortInc.png"));
-    SortDec = Resource(QStringLiteral("SortDec.png"));
+    SortInc.m_builtIn = QStringLiteral("SortInc.png");
+    SortDec.m_builtIn = QStringLiteral("SortDec.png");
 }
 
 void TFormRes::ReplaceFromSkinFolder(const TErrorBox &errorBox)

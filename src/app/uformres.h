@@ -24,7 +24,7 @@ public:
     // Shows a failure to the user (the application's error box).
     using TErrorBox = std::function<void(const QString &text)>;
 
-    // One replaceable picture: a QImage wherever one is wanted.
+    // One picture: a QImage wherever one is wanted.
     class TSkinPicture
     {
     public:
@@ -35,6 +35,18 @@ public:
         friend class TFormRes;
         QString m_builtIn; // resource path, decoded by the first Get()
         mutable QImage m_image;
+        mutable bool m_decoded = false;
+    };
+
+    // The survey lists' icons, decoded together on first use.
+    class TIconList
+    {
+    public:
+        const TImageList &Get() const;
+        operator const TImageList &() const { return Get(); }
+
+    private:
+        mutable TImageList m_icons;
         mutable bool m_decoded = false;
     };
 
@@ -56,15 +68,15 @@ public:
     TSkinPicture ImgBtnProductRegD;
     TSkinPicture ImgBtnExitN;
     TSkinPicture ImgBtnExitD;
-    TImageList ImgsType;             // nine 16 x 16 survey list icons; never replaced
+    TIconList ImgsType;              // nine 16 x 16 survey list icons; never replaced
     TSkinPicture ImgTutorial2;       // 552 x 240
     TSkinPicture ImgBtnUG_UGN;       // guide links, 197 x 21
     TSkinPicture ImgBtnUG_UGD;
     TSkinPicture ImgBtnUG_QIGN;
     TSkinPicture ImgBtnUG_QIGD;
     // The survey lists' 10 x 10 sort arrows; built in only.
-    QImage SortInc;
-    QImage SortDec;
+    TSkinPicture SortInc;
+    TSkinPicture SortDec;
 
     struct TImageField
     {
@@ -79,6 +91,6 @@ public:
     static void ShowErrorBox(const QString &text);
 
 private:
-    void LoadBuiltIn();
+    void SetBuiltIn();
     void ReplaceFromSkinFolder(const TErrorBox &errorBox);
 };

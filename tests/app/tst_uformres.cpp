@@ -90,11 +90,11 @@ private slots:
     {
         Configure("");
         auto res = Create();
-        QCOMPARE(res->ImgsType.size(), 9);
-        for (const QImage &icon : std::as_const(res->ImgsType))
+        QCOMPARE(res->ImgsType.Get().size(), 9);
+        for (const QImage &icon : res->ImgsType.Get())
             QCOMPARE(icon.size(), QSize(16, 16));
-        QCOMPARE(res->SortInc.size(), QSize(10, 10));
-        QCOMPARE(res->SortDec.size(), QSize(10, 10));
+        QCOMPARE(res->SortInc.Get().size(), QSize(10, 10));
+        QCOMPARE(res->SortDec.Get().size(), QSize(10, 10));
     }
 
     void replacement_data()

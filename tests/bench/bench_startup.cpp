@@ -100,6 +100,17 @@ bool Sample(qint64 pid, double &cpuMs, long long &switches)
     return true;
 }
 
+// A fresh runtime directory for each run, on tmpfs when there is one, as a
+// session's runtime directory is (/run/user/UID): the wizard's single-instance
+// lock file is synced when written, which on a disk costs milliseconds that
+// vary with what else writes to it.
+QString RuntimeTemplate()
+{
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        return QStringLiteral("/dev/shm/swp-bench-XXXXXX");
+    return QDir::temp().filePath(QStringLiteral("swp-bench-XXXXXX"));
+}
+
 double Median(std::vector<double> v)
 {
     if (v.empty())
@@ -135,7 +146,7 @@ int main(int argc, char **argv)
     std::vector<double> ms[3], mb[3];
     for (int r = 0; r < rounds; ++r) {
         for (int i = 0; i < 3; ++i) {
-            QTemporaryDir runtime;
+            QTemporaryDir runtime(RuntimeTemplate());
             QProcess p;
             Start s;
             if (!Launch(*programs[i], p, false, s, runtime.path())) {
@@ -162,7 +173,7 @@ int main(int argc, char **argv)
     std::printf("idle, 10 s on the first page from 1 s after the first paint\n");
     double cpu[2] = {}, wakeups[2] = {};
     for (int i = 0; i < 2; ++i) {
-        QTemporaryDir runtime;
+        QTemporaryDir runtime(RuntimeTemplate());
         QProcess p;
         Start s;
         if (!Launch(i == 0 ? wizard : minimal, p, true, s, runtime.path()))
