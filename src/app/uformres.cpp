@@ -75,23 +75,15 @@ const QImage *TFormRes::Image(const QString &name) const
     return nullptr;
 }
 
-const TImageList &TFormRes::TIconList::Get() const
+void TFormRes::Decode(const QString &resource, QImage &out)
 {
-    if (!m_decoded) {
-        for (int i = 0; i < IconCount; ++i)
-            m_icons.append(Resource(QStringLiteral("ImgsType_%1.png").arg(i)));
-        m_decoded = true;
-    }
-    return m_icons;
+    out = Resource(resource);
 }
 
-const QImage &TFormRes::TSkinPicture::Get() const
+void TFormRes::Decode(const QString &resource, TImageList &out)
 {
-    if (!m_decoded) {
-        m_image = Resource(m_builtIn);
-        m_decoded = true;
-    }
-    return m_image;
+    for (int i = 0; i < IconCount; ++i)
+        out.append(Resource(resource.arg(i)));
 }
 
 void TFormRes::SetBuiltIn()
@@ -100,12 +92,13 @@ void TFormRes::SetBuiltIn()
         const QString name = QLatin1String(f.Name);
         const bool bitmap = name.startsWith(QLatin1String("ImgBtn")) && !name.startsWith(QLatin1String("ImgBtnUG_"));
         TSkinPicture &picture = this->*f.Field;
-        picture.m_builtIn = name + (bitmap ? QStringLiteral(".bmp") : QStringLiteral(".jpg"));
-        picture.m_image = QImage();
+        picture.m_resource = name + (bitmap ? QStringLiteral(".bmp") : QStringLiteral(".jpg"));
+        picture.m_value = QImage();
         picture.m_decoded = false;
     }
-    SortInc.m_builtIn = QStringLiteral("SortInc.png");
-    SortDec.m_builtIn = QStringLiteral("SortDec.png");
+    ImgsType.m_resource = QStringLiteral("ImgsType_%1.png");
+    SortInc.m_resource = QStringLiteral("SortInc.png");
+    SortDec.m_resource = QStringLiteral("SortDec.png");
 }
 
 void TFormRes::ReplaceFromSkinFolder(const TErrorBox &errorBox)
@@ -137,7 +130,7 @@ void TFormRes::ReplaceFromSkinFolder(const TErrorBox &errorBox)
             return;
         }
         TSkinPicture &picture = this->*f.Field;
-        picture.m_image = img;
+        picture.m_value = img;
         picture.m_decoded = true;
     }
 }

@@ -24,31 +24,30 @@ public:
     // Shows a failure to the user (the application's error box).
     using TErrorBox = std::function<void(const QString &text)>;
 
-    // One picture: a QImage wherever one is wanted.
-    class TSkinPicture
+    // A built-in picture (or list of them) decoded on its first use, unless
+    // replaced before: it stands wherever a const T & is wanted.
+    template <typename T>
+    class TBuiltIn
     {
     public:
-        const QImage &Get() const;
-        operator const QImage &() const { return Get(); }
+        const T &Get() const
+        {
+            if (!m_decoded) {
+                Decode(m_resource, m_value);
+                m_decoded = true;
+            }
+            return m_value;
+        }
+        operator const T &() const { return Get(); }
 
     private:
         friend class TFormRes;
-        QString m_builtIn; // resource path, decoded by the first Get()
-        mutable QImage m_image;
+        QString m_resource; // file name under :/skin/, "%1" for a list's index
+        mutable T m_value;
         mutable bool m_decoded = false;
     };
-
-    // The survey lists' icons, decoded together on first use.
-    class TIconList
-    {
-    public:
-        const TImageList &Get() const;
-        operator const TImageList &() const { return Get(); }
-
-    private:
-        mutable TImageList m_icons;
-        mutable bool m_decoded = false;
-    };
+    using TSkinPicture = TBuiltIn<QImage>;
+    using TIconList = TBuiltIn<TImageList>;
 
     explicit TFormRes(QObject *owner = nullptr, TErrorBox errorBox = ShowErrorBox);
 
@@ -91,6 +90,8 @@ public:
     static void ShowErrorBox(const QString &text);
 
 private:
+    static void Decode(const QString &resource, QImage &out);
+    static void Decode(const QString &resource, TImageList &out);
     void SetBuiltIn();
     void ReplaceFromSkinFolder(const TErrorBox &errorBox);
 };
