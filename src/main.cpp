@@ -54,13 +54,16 @@ int main(int argc, char **argv)
             try {
                 wizard = std::make_unique<TFormMain>();
                 udp = std::make_unique<TFormUDP>();
-                SetFormUDP(udp.get());
                 udp->SetUserMessageHook([](const QString &text) {
                     QMessageBox::information(QApplication::activeWindow(), g_Var.MsgTitle, text);
                 });
+                SetFormUDP(udp.get());
             } catch (...) {
-                // Reported below like any failure while starting.
+                // Reported below like any failure while starting; no half
+                // built wizard is left to open.
                 failed = std::current_exception();
+                udp.reset();
+                wizard.reset();
                 QCoreApplication::exit(0);
             }
         });
