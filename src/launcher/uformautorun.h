@@ -47,10 +47,11 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    void BuildWizard();
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void BuildWizard();
+
     std::function<void()> m_wizardBuilder;
     bool m_painted = false;
 };
