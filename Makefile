@@ -57,7 +57,8 @@ screenshots: build
 bench: build
 	$(BUILD)/bin/bench_recv
 	$(BUILD)/bin/bench_survey
-	./tools/run-isolated.sh $(BUILD)/bin/bench_startup $(BUILD)/bin/bench_wizard $(BUILD)/bin/bench_minimal dist
+	./tools/run-isolated.sh $(BUILD)/bin/bench_startup $(BUILD)/bin/bench_wizard $(BUILD)/bin/bench_minimal \
+		$(BUILD)/bin/bench_minimal_text dist
 	bash tests/netns/bench.sh run $(BUILD)/bin/bench_flood
 
 # One walk of the wizard under valgrind memcheck, against swp-unit in the

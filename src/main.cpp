@@ -47,14 +47,30 @@ int main(int argc, char **argv)
         // goes to it and on to the wizard window.
         TFormAutorun autorun;
         SetMainWindow(&autorun);
-        TFormMain wizard;
-        TFormUDP udp;
-        SetFormUDP(&udp);
-        udp.SetUserMessageHook([](const QString &text) {
-            QMessageBox::information(QApplication::activeWindow(), g_Var.MsgTitle, text);
+        std::unique_ptr<TFormMain> wizard;
+        std::unique_ptr<TFormUDP> udp;
+        std::exception_ptr failed;
+        autorun.SetWizardBuilder([&] {
+            try {
+                wizard = std::make_unique<TFormMain>();
+                udp = std::make_unique<TFormUDP>();
+                udp->SetUserMessageHook([](const QString &text) {
+                    QMessageBox::information(QApplication::activeWindow(), g_Var.MsgTitle, text);
+                });
+                SetFormUDP(udp.get());
+            } catch (...) {
+                // Reported below like any failure while starting; no half
+                // built wizard is left to open.
+                failed = std::current_exception();
+                udp.reset();
+                wizard.reset();
+                QCoreApplication::exit(0);
+            }
         });
         autorun.show();
         QApplication::exec();
+        if (failed)
+            std::rethrow_exception(failed);
         SetMainWindow(nullptr);
     } catch (const std::exception &e) {
         TApplication::ShowException(QString::fromUtf8(e.what()));

@@ -31,7 +31,11 @@ QString LocalPath(QString path)
 
 QImage Resource(const QString &file)
 {
-    QImage img(QStringLiteral(":/skin/") + file);
+    // By the extension: guessing the type would load and ask every image
+    // format plugin first.
+    QImageReader reader(QStringLiteral(":/skin/") + file, FormatOf(file));
+    reader.setAutoDetectImageFormat(false);
+    const QImage img = reader.read();
     Q_ASSERT_X(!img.isNull(), "TFormRes", "built-in picture missing");
     return img;
 }
@@ -59,30 +63,42 @@ TFormRes::TFormRes(QObject *owner, TErrorBox errorBox)
     : QObject(owner)
 {
     setObjectName(QStringLiteral("FormRes"));
-    LoadBuiltIn();
+    SetBuiltIn();
     ReplaceFromSkinFolder(errorBox);
 }
 
-QImage *TFormRes::Image(const QString &name)
+const QImage *TFormRes::Image(const QString &name) const
 {
     for (const TImageField &f : ImageFields())
         if (name == QLatin1String(f.Name))
-            return &(this->*f.Field);
+            return &(this->*f.Field).Get();
     return nullptr;
 }
 
-void TFormRes::LoadBuiltIn()
+void TFormRes::Decode(const QString &resource, QImage &out)
+{
+    out = Resource(resource);
+}
+
+void TFormRes::Decode(const QString &resource, TImageList &out)
+{
+    for (int i = 0; i < IconCount; ++i)
+        out.append(Resource(resource.arg(i)));
+}
+
+void TFormRes::SetBuiltIn()
 {
     for (const TImageField &f : ImageFields()) {
         const QString name = QLatin1String(f.Name);
         const bool bitmap = name.startsWith(QLatin1String("ImgBtn")) && !name.startsWith(QLatin1String("ImgBtnUG_"));
-        this->*f.Field = Resource(name + (bitmap ? QStringLiteral(".bmp") : QStringLiteral(".jpg")));
+        TSkinPicture &picture = this->*f.Field;
+        picture.m_resource = name + (bitmap ? QStringLiteral(".bmp") : QStringLiteral(".jpg"));
+        picture.m_value = QImage();
+        picture.m_decoded = false;
     }
-    ImgsType.clear();
-    for (int i = 0; i < IconCount; ++i)
-        ImgsType.append(Resource(QStringLiteral("ImgsType_%1.png").arg(i)));
-    SortInc = Resource(QStringLiteral("SortInc.png"));
-    SortDec = Resource(QStringLiteral("SortDec.png"));
+    ImgsType.m_resource = QStringLiteral("ImgsType_%1.png");
+    SortInc.m_resource = QStringLiteral("SortInc.png");
+    SortDec.m_resource = QStringLiteral("SortDec.png");
 }
 
 void TFormRes::ReplaceFromSkinFolder(const TErrorBox &errorBox)
@@ -113,7 +129,9 @@ void TFormRes::ReplaceFromSkinFolder(const TErrorBox &errorBox)
                 errorBox(text);
             return;
         }
-        this->*f.Field = img;
+        TSkinPicture &picture = this->*f.Field;
+        picture.m_value = img;
+        picture.m_decoded = true;
     }
 }
 

@@ -45,14 +45,21 @@ QString TIniFile::DecodeFileText(const QByteArray &bytes)
     return CodePage::DecodeAnsi(bytes);
 }
 
+void TIniFile::Clear()
+{
+    m_sections.clear();
+    m_sectionIndex.clear();
+    m_parsedBytes.clear();
+    m_parsed = false;
+}
+
 void TIniFile::Refresh()
 {
     struct stat st{};
     if (::stat(QFile::encodeName(m_path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         m_stamp = Stamp{};
         m_stable = false;
-        m_sections.clear();
-        m_sectionIndex.clear();
+        Clear();
         return;
     }
     const Stamp now{st.st_dev, st.st_ino, st.st_size, Ns(st.st_mtim), Ns(st.st_ctim)};
@@ -63,16 +70,28 @@ void TIniFile::Refresh()
     clock_gettime(CLOCK_REALTIME, &wall);
     m_stamp = now;
     m_stable = Ns(wall) - std::max(now.mtimeNs, now.ctimeNs) > RacyWindowNs;
-    m_sections.clear();
-    m_sectionIndex.clear();
-    if (st.st_size > MaxFileSize)
+    if (st.st_size > MaxFileSize) {
+        Clear();
         return;
+    }
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly)) {
         m_stable = false;
+        Clear();
         return;
     }
-    Parse(DecodeFileText(f.readAll()));
+    // A file just written is read again on every lookup; mostly it still
+    // holds what was parsed last time, and the same bytes parse the same.
+    QByteArray bytes = f.readAll();
+    if (m_parsed && bytes == m_parsedBytes)
+        return;
+    Clear();
+    Parse(DecodeFileText(bytes));
+    m_parsed = true;
+    if (bytes.size() <= KeptBytesLimit)
+        m_parsedBytes = std::move(bytes);
+    else
+        m_parsed = false; // too big to keep for comparing: parsed again next time
 }
 
 void TIniFile::Parse(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,10 @@
 // read looks at the file as it is now (a parsed copy is kept only while the
 // file provably has not changed), section and key names match trimmed and
 // case-insensitively, the first section and the first key of a name win.
+// Provably unchanged: the same device, inode, size, modification and change
+// times as at the parse, and the file at least 2 s old then (time stamps are
+// coarse). A younger file is read again on every lookup, and parsed again
+// only when its bytes differ from those parsed.
 class TIniFile
 {
 public:
@@ -51,11 +56,18 @@ private:
     // missing or the key has no "=".
     std::optional<QString> Lookup(const QString &section, const QString &key);
     void Refresh();
+    void Clear();
     void Parse(const QString &text);
+
+    // Largest file whose bytes are kept to tell an unchanged re-read.
+    static constexpr qsizetype KeptBytesLimit = 1024 * 1024;
 
     QString m_path;
     Stamp m_stamp;
     bool m_stable = false;
+    // The bytes m_sections were parsed from (m_parsed), when kept.
+    QByteArray m_parsedBytes;
+    bool m_parsed = false;
     std::vector<Section> m_sections;
     QHash<QString, qsizetype> m_sectionIndex;
 };

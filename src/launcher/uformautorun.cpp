@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -70,8 +71,8 @@ TFormAutorun::TFormAutorun(QWidget *parent)
     setTabOrder(BtnSetupWizard, BtnUG);
     setTabOrder(BtnUG, BtnProductReg);
     setTabOrder(BtnProductReg, BtnExit);
-    BtnUG_UG = NewLink(this, "BtnUG_UG", {356, 176, 197, 21}, &res.ImgBtnUG_UGN, &res.ImgBtnUG_UGD);
-    BtnUG_QIG = NewLink(this, "BtnUG_QIG", {356, 195, 197, 21}, &res.ImgBtnUG_QIGN, &res.ImgBtnUG_QIGD);
+    BtnUG_UG = NewLink(this, "BtnUG_UG", {356, 176, 197, 21}, &res.ImgBtnUG_UGN.Get(), &res.ImgBtnUG_UGD.Get());
+    BtnUG_QIG = NewLink(this, "BtnUG_QIG", {356, 195, 197, 21}, &res.ImgBtnUG_QIGN.Get(), &res.ImgBtnUG_QIGD.Get());
 
     UserGuide = new TUserGuideFlow(this);
     TimerInstAcrobat = UserGuide->TimerInstAcrobat;
@@ -98,8 +99,24 @@ TFormAutorun::TFormAutorun(QWidget *parent)
         move(screen->geometry().center() - rect().center());
 }
 
+void TFormAutorun::SetWizardBuilder(std::function<void()> builder)
+{
+    m_wizardBuilder = std::move(builder);
+}
+
+void TFormAutorun::BuildWizard()
+{
+    if (auto builder = std::exchange(m_wizardBuilder, nullptr))
+        builder();
+}
+
 bool TFormAutorun::event(QEvent *event)
 {
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // Queued: this paint and the flush to the screen come first.
+        QTimer::singleShot(0, this, &TFormAutorun::BuildWizard);
+    }
     if (event->type() == TMessageEvent::EventType()) {
         auto *m = static_cast<TMessageEvent *>(event);
         const bool relayed = m->Msg == UM_NAVIGATE || (m->Msg >= UM_UDP_REPLY && m->Msg <= UM_UDP_EVENT);
@@ -119,6 +136,7 @@ void TFormAutorun::closeEvent(QCloseEvent *event)
 
 void TFormAutorun::BtnSetupWizardClick()
 {
+    BuildWizard();
     TFormMain *wizard = FormMain();
     if (!wizard)
         return;

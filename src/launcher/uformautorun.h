@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QTimer;
@@ -19,6 +20,11 @@ public:
     static constexpr int GuideMenuShift = 48;
 
     explicit TFormAutorun(QWidget *parent = nullptr);
+
+    // Builds the wizard window; run once, just after the launcher's first
+    // paint or when the wizard is wanted sooner, so that the launcher is on
+    // screen without waiting for the wizard and its pages.
+    void SetWizardBuilder(std::function<void()> builder);
 
     QLabel *ImgBG;
     TTrifaceBtn *BtnSetupWizard;
@@ -42,4 +48,10 @@ public:
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildWizard();
+
+    std::function<void()> m_wizardBuilder;
+    bool m_painted = false;
 };

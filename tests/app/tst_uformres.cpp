@@ -90,11 +90,11 @@ private slots:
     {
         Configure("");
         auto res = Create();
-        QCOMPARE(res->ImgsType.size(), 9);
-        for (const QImage &icon : std::as_const(res->ImgsType))
+        QCOMPARE(res->ImgsType.Get().size(), 9);
+        for (const QImage &icon : res->ImgsType.Get())
             QCOMPARE(icon.size(), QSize(16, 16));
-        QCOMPARE(res->SortInc.size(), QSize(10, 10));
-        QCOMPARE(res->SortDec.size(), QSize(10, 10));
+        QCOMPARE(res->SortInc.Get().size(), QSize(10, 10));
+        QCOMPARE(res->SortDec.Get().size(), QSize(10, 10));
     }
 
     void replacement_data()
@@ -134,12 +134,12 @@ private slots:
         bad.close();
 
         auto res = Create();
-        QCOMPARE(res->ImgBtnN.pixelColor(42, 10) == Marker, btnReplaced);
+        QCOMPARE(res->ImgBtnN.Get().pixelColor(42, 10) == Marker, btnReplaced);
         // JPEG is lossy: close to the marker is replaced.
-        const QColor bg = res->ImgBGMain.pixelColor(300, 200);
+        const QColor bg = res->ImgBGMain.Get().pixelColor(300, 200);
         const bool bgIsMarker = qAbs(bg.red() - Marker.red()) < 4 && qAbs(bg.blue() - Marker.blue()) < 4;
         QCOMPARE(bgIsMarker, bgReplaced);
-        QCOMPARE(res->ImgBGMain.size(), QSize(600, 450));
+        QCOMPARE(res->ImgBGMain.Get().size(), QSize(600, 450));
         QCOMPARE(m_errors.size(), errors);
         if (errors)
             QVERIFY2(m_errors.first().contains(QStringLiteral("skin/")), qPrintable(m_errors.first()));

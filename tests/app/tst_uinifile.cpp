@@ -174,8 +174,19 @@ private slots:
         QCOMPARE(ini.ReadString("S", "k", ""), QStringLiteral("1"));
         Write("[S]\nk=2\n");
         QCOMPARE(ini.ReadString("S", "k", ""), QStringLiteral("2"));
+        // Rewritten again and again at once, same size (where time stamps
+        // are coarse, often with the same stamps too): a parse kept because
+        // the size or the stamps look the same would show an old value.
+        for (int i = 0; i < 50; ++i) {
+            const QByteArray value = QByteArray::number(i % 3);
+            Write("[S]\nk=" + value + "\n");
+            QCOMPARE(ini.ReadString("S", "k", ""), QString::fromLatin1(value));
+            QCOMPARE(ini.ReadString("S", "k", ""), QString::fromLatin1(value));
+        }
         QFile::remove(Path());
         QCOMPARE(ini.ReadString("S", "k", "gone"), QStringLiteral("gone"));
+        Write("[S]\nk=2\n");
+        QCOMPARE(ini.ReadString("S", "k", ""), QStringLiteral("2"));
     }
 
     void lockedThreadMayRead()

@@ -1,13 +1,16 @@
 // Start-up and idle figures of swp-wizard beside a minimal Qt Widgets program
-// (minimal.cpp), both built the same way and both with firstpaint.cpp linked
+// (minimal.cpp), all built the same way and all with firstpaint.cpp linked
 // in. Run in a network namespace of its own (make bench does that).
 //
 // Start-up: time from just before the process is started to its first
 // paint, and the peak resident size then; the median of ROUNDS runs each,
-// taken in turns. Idle: CPU time and wake-ups (context switches of all its
+// taken in turns. The targets are against the empty window; the minimal
+// window with one line of text (minimal_text.cpp) is printed beside it to
+// show what reading the system's font configuration costs any program that
+// shows text. Idle: CPU time and wake-ups (context switches of all its
 // threads) in 10 s, from 1 s after the first paint, on the launcher's first
 // page with nothing running.
-//   bench_startup WIZARD MINIMAL DIST_FOLDER [ROUNDS]
+//   bench_startup WIZARD MINIMAL MINIMAL_TEXT DIST_FOLDER [ROUNDS]
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,6 +100,17 @@ bool Sample(qint64 pid, double &cpuMs, long long &switches)
     return true;
 }
 
+// A fresh runtime directory for each run, on tmpfs when there is one, as a
+// session's runtime directory is (/run/user/UID): the wizard's single-instance
+// lock file is synced when written, which on a disk costs milliseconds that
+// vary with what else writes to it.
+QString RuntimeTemplate()
+{
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        return QStringLiteral("/dev/shm/swp-bench-XXXXXX");
+    return QDir::temp().filePath(QStringLiteral("swp-bench-XXXXXX"));
+}
+
 double Median(std::vector<double> v)
 {
     if (v.empty())
@@ -110,14 +124,14 @@ double Median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_startup WIZARD MINIMAL DIST_FOLDER [ROUNDS]\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: bench_startup WIZARD MINIMAL MINIMAL_TEXT DIST_FOLDER [ROUNDS]\n");
         return 2;
     }
-    const int rounds = argc > 4 ? std::max(1, atoi(argv[4])) : 15;
+    const int rounds = argc > 5 ? std::max(1, atoi(argv[5])) : 15;
     QTemporaryDir folder;
     // The wizard as installed: its product folder beside it, named for it.
-    const QDir dist(QString::fromLocal8Bit(argv[3]));
+    const QDir dist(QString::fromLocal8Bit(argv[4]));
     for (const QString &name : dist.entryList(QDir::Files))
         QFile::copy(dist.filePath(name), folder.filePath(name));
     const QString wizardPath = folder.filePath(QStringLiteral("swp-wizard"));
@@ -125,15 +139,18 @@ int main(int argc, char **argv)
     QFile::setPermissions(wizardPath, QFile::permissions(wizardPath) | QFile::ExeOwner);
     const Program wizard{wizardPath, folder.path()};
     const Program minimal{QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath(), folder.path()};
+    const Program minimalText{QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath(), folder.path()};
+    const Program *programs[3] = {&wizard, &minimal, &minimalText};
+    const char *names[3] = {"swp-wizard", "minimal", "minimal with text"};
 
-    std::vector<double> ms[2], mb[2];
+    std::vector<double> ms[3], mb[3];
     for (int r = 0; r < rounds; ++r) {
-        for (int i = 0; i < 2; ++i) {
-            QTemporaryDir runtime;
+        for (int i = 0; i < 3; ++i) {
+            QTemporaryDir runtime(RuntimeTemplate());
             QProcess p;
             Start s;
-            if (!Launch(i == 0 ? wizard : minimal, p, false, s, runtime.path())) {
-                std::fprintf(stderr, "%s: no first paint\n", i == 0 ? "swp-wizard" : "minimal");
+            if (!Launch(*programs[i], p, false, s, runtime.path())) {
+                std::fprintf(stderr, "%s: no first paint\n", names[i]);
                 return 1;
             }
             p.waitForFinished(10000);
@@ -142,16 +159,21 @@ int main(int argc, char **argv)
         }
     }
     const double wMs = Median(ms[0]), mMs = Median(ms[1]), wMb = Median(mb[0]), mMb = Median(mb[1]);
+    const double tMs = Median(ms[2]), tMb = Median(mb[2]);
     std::printf("start-up, process start to first paint (median of %d, offscreen)\n", rounds);
     std::printf("  %-34s %8.1f ms    minimal window %8.1f ms    ratio %.2f (target <= 1.5)\n",
                 "launcher first paint", wMs, mMs, wMs / mMs);
+    std::printf("  %-34s %8s       minimal window with a line of text %.1f ms    ratio %.2f\n", "", "", tMs,
+                wMs / tMs);
     std::printf("  %-34s %8.1f MB    minimal window %8.1f MB    ratio %.2f (target <= 1.3)\n",
                 "peak resident memory at first paint", wMb, mMb, wMb / mMb);
+    std::printf("  %-34s %8s       minimal window with a line of text %.1f MB    ratio %.2f\n", "", "", tMb,
+                wMb / tMb);
 
     std::printf("idle, 10 s on the first page from 1 s after the first paint\n");
     double cpu[2] = {}, wakeups[2] = {};
     for (int i = 0; i < 2; ++i) {
-        QTemporaryDir runtime;
+        QTemporaryDir runtime(RuntimeTemplate());
         QProcess p;
         Start s;
         if (!Launch(i == 0 ? wizard : minimal, p, true, s, runtime.path()))

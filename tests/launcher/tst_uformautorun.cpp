@@ -184,6 +184,49 @@ private slots:
         launcher.hide();
     }
 
+    // The wizard window is built once: just after the launcher's first
+    // paint, or at once when its button is pressed before that.
+    void wizardBuiltOnce_data()
+    {
+        QTest::addColumn<bool>("pressFirst");
+        QTest::newRow("after the first paint") << false;
+        QTest::newRow("button pressed before it") << true;
+    }
+
+    void wizardBuiltOnce()
+    {
+        QFETCH(bool, pressFirst);
+        TFormAutorun launcher;
+        SetMainWindow(&launcher);
+        std::unique_ptr<TFormMain> wizard;
+        int built = 0;
+        launcher.SetWizardBuilder([&] {
+            ++built;
+            wizard = std::make_unique<TFormMain>();
+        });
+        QCoreApplication::processEvents();
+        QCOMPARE(built, 0);
+        if (pressFirst) {
+            bool ran = false;
+            QTimer::singleShot(50, &launcher, [&] {
+                ran = wizard && wizard->isVisible();
+                if (wizard)
+                    QTest::mouseClick(wizard->FrameLicense1->BtnBack, Qt::LeftButton);
+            });
+            launcher.BtnSetupWizard->click();
+            QVERIFY(ran);
+            QCOMPARE(built, 1);
+        } else {
+            launcher.show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&launcher));
+        QTRY_COMPARE(built, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(built, 1);
+        QCOMPARE(FormMain(), wizard.get());
+        launcher.hide();
+    }
+
     void userGuide_data()
     {
         QTest::addColumn<QByteArray>("ini");
