@@ -206,6 +206,7 @@ int main(int argc, char **argv)
         return 1;
     }
     tick.restart();
+    lastCpu = threadCpuNs();
     probe.start();
     CSleeperProbe machine;
     int searches = 0, listed = 0;
