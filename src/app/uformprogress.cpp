@@ -5,7 +5,6 @@
 #include "app/uformresinstance.h"
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
-#include "platform/umessages.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -63,13 +62,7 @@ TFormProgress::TFormProgress(QWidget *parent)
 
 int TFormProgress::ShowCentered(QWidget *page)
 {
-    QWidget *over = page ? page->window() : nullptr;
-    if (!over || over == page)
-        over = qobject_cast<QWidget *>(MainWindow());
-    if (over && over != this) {
-        const QRect f = over->geometry();
-        move(f.left() + (f.width() - width()) / 2, f.top() + (f.height() - height()) / 2);
-    }
+    CenterOverPage(this, page);
     try {
         return exec();
     } catch (const std::exception &e) {

@@ -2,6 +2,7 @@
 
 #include "uinifile.h"
 #include "uutility.h"
+#include "platform/umessages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -143,4 +144,15 @@ void FocusIfPossible(QWidget *edit)
     if (window && window->isVisible() && edit->isEnabled() && edit->isVisible()
         && edit->focusPolicy() != Qt::NoFocus)
         edit->setFocus();
+}
+
+void CenterOverPage(QWidget *dialog, QWidget *page)
+{
+    QWidget *over = page ? page->window() : nullptr;
+    if (!over || over == page)
+        over = qobject_cast<QWidget *>(MainWindow());
+    if (over && over != dialog) {
+        const QRect f = over->geometry();
+        dialog->move(f.left() + (f.width() - dialog->width()) / 2, f.top() + (f.height() - dialog->height()) / 2);
+    }
 }

@@ -31,5 +31,9 @@ bool SelectComboByValue(QComboBox *combo, std::int32_t value);
 
 int ListViewHeaderHeight(const QTreeWidget *listView);
 
+// Moves a dialog to the middle of the window that holds page; for a page
+// that is a window of its own, or none, to the middle of the main window.
+void CenterOverPage(QWidget *dialog, QWidget *page);
+
 // Gives the edit the focus when its window is visible and it can take it.
 void FocusIfPossible(QWidget *edit);

@@ -67,13 +67,7 @@ TFormWPSSurvey::TFormWPSSurvey(QWidget *parent)
 
 int TFormWPSSurvey::ShowCentered(QWidget *page)
 {
-    QWidget *over = page ? page->window() : nullptr;
-    if (!over || over == page)
-        over = qobject_cast<QWidget *>(MainWindow());
-    if (over && over != this) {
-        const QRect f = over->geometry();
-        move(f.left() + (f.width() - width()) / 2, f.top() + (f.height() - height()) / 2);
-    }
+    CenterOverPage(this, page);
     return exec();
 }
 

@@ -266,13 +266,16 @@ void ReadSettings(Reader &r, UnitSettings &s, QString *error)
     ReadWireless(r, "station", s.Station, error);
 }
 
-void ReadSurvey(Reader &parent, QList<SurveyEntry> &survey, QString *error)
+// A list of objects under key: each read by readOne through a Reader named
+// after its place ("survey[2]"); the list is replaced only when key is there.
+template <typename T, typename ReadOne>
+void ReadObjectList(Reader &parent, const char *key, QList<T> &out, QString *error, ReadOne readOne)
 {
     QJsonArray list;
-    if (!parent.Array("survey", list))
+    if (!parent.Array(key, list))
         return;
-    survey.clear();
-    const QString path = parent.Sub(QStringLiteral("survey"));
+    out.clear();
+    const QString path = parent.Sub(QString::fromLatin1(key));
     for (int i = 0; i < list.size() && !parent.Failed(); ++i) {
         QJsonObject o;
         if (!ObjectAt(list, i, path, o, error)) {
@@ -280,6 +283,15 @@ void ReadSurvey(Reader &parent, QList<SurveyEntry> &survey, QString *error)
             return;
         }
         Reader r(o, QStringLiteral("%1[%2]").arg(path).arg(i), error);
+        const T item = readOne(r);
+        parent.Take(r);
+        out.append(item);
+    }
+}
+
+void ReadSurvey(Reader &parent, QList<SurveyEntry> &survey, QString *error)
+{
+    ReadObjectList(parent, "survey", survey, error, [](Reader &r) {
         r.Only({"ssid", "bssid", "signal", "channel", "encryption", "authentication", "wps", "flag0",
                 "flag47"});
         SurveyEntry e;
@@ -296,9 +308,8 @@ void ReadSurvey(Reader &parent, QList<SurveyEntry> &survey, QString *error)
         e.Flag47 = static_cast<std::uint8_t>(flag47);
         r.Bool("wps", e.Wps);
         r.Bool("flag0", e.Flag0);
-        parent.Take(r);
-        survey.append(e);
-    }
+        return e;
+    });
 }
 
 void ReadWpsScript(Reader &parent, QList<WpsStep> &script, QString *error)
@@ -314,25 +325,13 @@ void ReadWpsScript(Reader &parent, QList<WpsStep> &script, QString *error)
                             .arg(v.toString(), WpsScriptNames().join(", ")));
         return;
     }
-    QJsonArray list;
-    if (!parent.Array("wpsScript", list))
-        return;
-    script.clear();
-    const QString path = parent.Sub(QStringLiteral("wpsScript"));
-    for (int i = 0; i < list.size() && !parent.Failed(); ++i) {
-        QJsonObject o;
-        if (!ObjectAt(list, i, path, o, error)) {
-            parent.MarkFailed();
-            return;
-        }
-        Reader r(o, QStringLiteral("%1[%2]").arg(path).arg(i), error);
+    ReadObjectList(parent, "wpsScript", script, error, [](Reader &r) {
         r.Only({"status", "afterMs"});
         WpsStep step;
         r.UInt32("status", step.Status, 0xFFFFFFFFLL);
         r.Int("afterMs", step.AfterMs, 0, 3600000);
-        parent.Take(r);
-        script.append(step);
-    }
+        return step;
+    });
 }
 
 void ReadFaults(Reader &r, QStringList &faults)
