@@ -4,6 +4,7 @@
 #include "udevicerecords.h"
 #include "uiphelp.h"
 #include "upacket.h"
+#include "uunitsession.h"
 
 #include <QList>
 #include <QObject>
@@ -34,18 +35,36 @@ inline constexpr int REQ_STATION_GET_CONFIG = 12;
 // wParam of UM_UDP_EVENT for a WPS progress event.
 inline constexpr int EVENT_WPS_STATUS = 150;
 
-// The protocol engine: one request at a time, sent as a broadcast through
-// every local interface; replies and the wait timer's expiry are posted to
-// MainWindow() as UM_UDP_REPLY, UM_UDP_TIMEOUT and UM_UDP_EVENT. It reads the
-// password, the selected unit and the settings to send from g_Var and stores
-// what the unit reports there.
+// The protocol engine: one UDP socket per local interface, shared by its
+// sessions (CUnitSession), each one request at a time, sent as a broadcast
+// through every interface. The engine checks every datagram and hands it to
+// the session whose unit sent it; discovery is the engine's own. Its first
+// session is the wizard's: it reads the password, the selected unit and the
+// settings to send from g_Var, stores what the unit reports there, and posts
+// replies and time-outs to MainWindow() as UM_UDP_REPLY, UM_UDP_TIMEOUT and
+// UM_UDP_EVENT. The Send... operations and the fields State, LoggedIn,
+// DevicePort, PeerMac and TimerWait are that session's.
 class TFormUDP : public QObject
 {
     Q_OBJECT
-public:
-    using TAdapterReader = std::function<std::optional<QList<TAdapterInfo>>()>;
-    using TSocketFactory =
+
+    // Declared first: the session fields below refer into m_primary.
+    using TAdapterReaderFn = std::function<std::optional<QList<TAdapterInfo>>()>;
+    using TSocketFactoryFn =
         std::function<std::unique_ptr<CUDPSocket>(const TAdapterInfo &, const TAdapterAddress &)>;
+    TAdapterReaderFn m_readAdapters;
+    TSocketFactoryFn m_createSocket;
+    std::function<void(const QString &)> m_userMessage;
+    std::vector<std::unique_ptr<CUDPSocket>> m_interfaces;
+    std::vector<DeviceInfo> m_devices;
+    std::vector<std::uint8_t> m_recvBuffer;
+    CUnitSession *m_primary; // a child, like every session
+    std::vector<CUnitSession *> m_sessions;
+    int m_nextIndex = 1;
+
+public:
+    using TAdapterReader = TAdapterReaderFn;
+    using TSocketFactory = TSocketFactoryFn;
     using TUserMessageHook = std::function<void(const QString &text)>;
 
     // The host's adapters and real sockets.
@@ -73,6 +92,12 @@ public:
     bool SendWPSPBC(int timeout);
     bool SendWPSPIN(int timeout);
 
+    // Further sessions, each with records and a receiver of its own (a tool
+    // that talks to several units at once). The engine owns them.
+    CUnitSession *NewSession(TSessionRecords records, CUnitSession::TPoster poster);
+    void DeleteSession(CUnitSession *session);
+    CUnitSession &Primary() { return *m_primary; }
+
     // Append copies, in the order found; the caller owns them.
     void GetDeviceList(QList<DeviceInfo> &target) const;
     void GetSurveyList(QList<SurveyEntry> &target) const;
@@ -84,59 +109,33 @@ public:
 
     // Reads one datagram from an interface socket and passes it on.
     void UDPSocketRead(CUDPSocket *socket);
-    // Checks a received datagram and hands it to its reply handler. The
-    // payload is deciphered in place.
+    // Checks a received datagram and hands it to its session. The payload is
+    // deciphered in place.
     void ProcRecvData(std::uint8_t *data, int length, CUDPSocket *socket, std::uint16_t port,
                       const QString &address);
 
-    int State = REQ_NONE;
-    bool LoggedIn = false;
-    std::uint16_t DevicePort = UNIT_PORT;
+    // The first session's state.
+    int &State;
+    bool &LoggedIn;
+    std::uint16_t &DevicePort;
+    std::uint8_t (&PeerMac)[6];
+    QTimer &TimerWait;
+
     std::uint8_t ClientId[6] = {};
-    std::uint8_t PeerMac[6] = {};
     QString LocalIP; // of the socket that received the latest datagram
-    QTimer TimerWait;
 
 protected:
     bool event(QEvent *e) override;
 
 private:
-    void MakeClientId();
-    void TimerWaitTimer();
-    void ArmWait(int timeout);
-    void SendRequest(std::uint8_t *buffer, std::size_t total);
-    bool Send(const char *trace, int code, std::uint8_t opcode, const std::function<void(CTlvWriter &)> &payload,
-              int timeout);
-    void AcceptReply();
-    // RC4 with the password as key, in place.
-    void Cipher(std::uint8_t *payload, std::size_t length);
+    friend class CUnitSession;
 
-    // Reply handlers get the checked header and its deciphered payload.
+    void MakeClientId();
+    // Traces, enciphers with the session's key and broadcasts through every
+    // interface, with the session's client id on each.
+    void SendRequest(CUnitSession &session, std::uint8_t *buffer, std::size_t total);
+    // A datagram that carries one of our own client ids: our own request.
+    bool IsOwnRequest(const std::uint8_t mac[6]) const;
     void RecvDiscover(const PacketHeader &h, const std::uint8_t *payload, const QString &address,
                       const CUDPSocket *socket);
-    void RecvLogin(const PacketHeader &h, const std::uint8_t *payload);
-    void RecvLogout(const PacketHeader &h, const std::uint8_t *payload);
-    void RecvSetConfig(const PacketHeader &h, const std::uint8_t *payload);
-    void RecvGetConfig(const PacketHeader &h, const std::uint8_t *payload);
-    void RecvSiteSurvey(const PacketHeader &h, const std::uint8_t *payload);
-    void RecvStationGetConfig(const PacketHeader &h, const std::uint8_t *payload);
-    void RecvEvent(const PacketHeader &h, const std::uint8_t *payload);
-
-    TAdapterReader m_readAdapters;
-    TSocketFactory m_createSocket;
-    TUserMessageHook m_userMessage;
-    std::vector<std::unique_ptr<CUDPSocket>> m_interfaces;
-    std::vector<DeviceInfo> m_devices;
-    QList<SurveyEntry> m_surveyResults;
-    std::vector<std::uint8_t> m_recvBuffer;
-    QString m_keyPassword;
-    QByteArray m_key;
 };
-
-// The three-character decimal fields of a survey entry: leading blanks
-// skipped, an optional sign, digits up to the first non-digit; no digits
-// gives 0.
-int SurveyNumber(const std::uint8_t *chars, std::size_t count);
-
-// One entry of a survey reply (SURVEY_ENTRY_SIZE bytes).
-SurveyEntry ParseSurveyEntry(const std::uint8_t *entry);

@@ -71,6 +71,7 @@ private slots:
     void traceHidesSecrets_data();
     void traceHidesSecrets();
     void networkTextIsNoFormat();
+    void sessionsShareTheSockets();
 
 private:
     // The engine on one interface (or the given adapters), after a discovery.
@@ -972,6 +973,66 @@ void TestFormUDP::networkTextIsNoFormat()
     m_engine->SendDiscover(4000, false);
     Deliver(UnitDatagram(kUnitA, OP_DISCOVER, TlvText(Tlv::DEV_NAME, "%s%n%x%%"), QByteArray()));
     QVERIFY(m_log->Lines().contains("  DevName=%s%n%x%%"));
+}
+
+// Two further sessions beside the wizard's, each with its own unit, key and
+// records, over the same sockets: each gets its own unit's replies, and its
+// requests carry a client id of its own, so that a unit logged in by one
+// session never takes another session's request as its own.
+void TestFormUDP::sessionsShareTheSockets()
+{
+    Start();
+    TSessionData a;
+    TSessionData b;
+    a.Password = QStringLiteral("pass-a");
+    b.Password = QStringLiteral("pass-b");
+    std::memcpy(a.Unit.Mac, kUnitA, 6);
+    std::memcpy(b.Unit.Mac, kUnitB, 6);
+    QList<Msg> gotA;
+    QList<Msg> gotB;
+    CUnitSession *sa = m_engine->NewSession(a.Records(), [&gotA](unsigned m, std::uintptr_t w, std::intptr_t l) {
+        gotA.append({m, static_cast<WPARAM>(w), static_cast<LPARAM>(l)});
+    });
+    CUnitSession *sb = m_engine->NewSession(b.Records(), [&gotB](unsigned m, std::uintptr_t w, std::intptr_t l) {
+        gotB.append({m, static_cast<WPARAM>(w), static_cast<LPARAM>(l)});
+    });
+    sa->SendLogin(5000);
+    sb->SendLogin(5000);
+    QCOMPARE(m_wire.Sent.size(), 2);
+    const QByteArray idA = m_wire.Sent[0].Bytes.mid(9, 6);
+    const QByteArray idB = m_wire.Sent[1].Bytes.mid(9, 6);
+    QVERIFY(idA != idB);
+    QVERIFY(idA != QByteArray(reinterpret_cast<const char *>(kMacA), 6));
+    QCOMPARE(RequestPlainPayload(m_wire.Sent[1].Bytes, "pass-b").mid(2, 6),
+             QByteArray(reinterpret_cast<const char *>(kUnitB), 6));
+
+    Deliver(UnitDatagram(kUnitB, OP_LOGIN, Tlv1(Tlv::RESULT, 1), "pass-b"));
+    Deliver(UnitDatagram(kUnitA, OP_LOGIN, Tlv1(Tlv::RESULT, 1), "pass-a"));
+    QCOMPARE(gotA, (QList<Msg>{{UM_UDP_REPLY, REQ_LOGIN, 1}}));
+    QCOMPARE(gotB, (QList<Msg>{{UM_UDP_REPLY, REQ_LOGIN, 1}}));
+    QVERIFY(sa->LoggedIn && sb->LoggedIn && !m_engine->LoggedIn);
+
+    sa->SendGetConfig(15000);
+    sb->SendGetConfig(15000);
+    Deliver(UnitDatagram(kUnitB, OP_GET_CONFIG, TlvText(Tlv::WL_SSID, "net-b"), "pass-b"));
+    Deliver(UnitDatagram(kUnitA, OP_GET_CONFIG, TlvText(Tlv::WL_SSID, "net-a"), "pass-a"));
+    QCOMPARE(FieldText(a.CurWlConfig.WL_SSID), QByteArray("net-a"));
+    QCOMPARE(FieldText(b.CurWlConfig.WL_SSID), QByteArray("net-b"));
+    QCOMPARE(FieldText(g_Var.CurWlConfig.WL_SSID), QByteArray());
+    QCOMPARE(m_sink->Take(), QList<Msg>{});
+
+    // Our own broadcast, heard back, is no reply.
+    m_log->Mark();
+    Deliver(m_wire.Sent.constLast().Bytes);
+    QVERIFY(m_log->Lines().contains("TFormUDP::ProcRecvData() FAIL received a request"));
+
+    // A session's time-out goes to that session alone.
+    sb->SendStationGetConfig(20);
+    QTRY_COMPARE(gotB.size(), 3);
+    QCOMPARE(gotB.constLast(), (Msg{UM_UDP_TIMEOUT, REQ_STATION_GET_CONFIG, 0}));
+    QCOMPARE(gotA.size(), 2);
+    m_engine->DeleteSession(sa);
+    m_engine->DeleteSession(sb);
 }
 
 QTEST_GUILESS_MAIN(TestFormUDP)
