@@ -71,6 +71,9 @@ TFormMain::TFormMain(QWidget *parent)
     PlacePage(pgPassword, FramePassword1);
     PlacePage(pgSetupMethod, FrameSetupMethod1);
     PlacePage(pgDevIPCfg, FrameDevIPCfg1);
+    // Every page is in the window before the layout is applied, so that the
+    // layout keys reach into each of them.
+    HostWirelessPages(*this);
 
     setWindowTitle(g_Var.AppTitle);
     if (g_Var.Ini) {
@@ -90,7 +93,6 @@ TFormMain::TFormMain(QWidget *parent)
         page->hide();
     }
     m_current = nullptr;
-    HostWirelessPages(*this);
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());

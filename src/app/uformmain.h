@@ -51,6 +51,9 @@ public:
     // Hosts a page in a slot (replacing and deleting the one there): places
     // it, initialises it and hides it.
     void SetPage(TPage which, TFrameBase *page);
+    // Puts a page into its empty slot while the window is being built; the
+    // window initialises it with the others.
+    void PlacePage(TPage which, TFrameBase *page);
 
     bool SwitchPage(TFrameBase *target, int direction, LPARAM param);
     void NavigateNext(LPARAM param);
@@ -68,7 +71,6 @@ protected:
     virtual bool ProfileStep(bool forward);
 
 private:
-    void PlacePage(TPage which, TFrameBase *page);
     // Switches to the page in a slot; nothing when the slot is empty.
     void Go(TPage which, int direction, LPARAM param);
     int SlotOf(const TFrameBase *page) const;

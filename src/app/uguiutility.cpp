@@ -2,6 +2,7 @@
 
 #include "uinifile.h"
 #include "uutility.h"
+#include "controls/utrifacebtn.h"
 #include "platform/umessages.h"
 
 #include <QAction>
@@ -54,7 +55,10 @@ void ApplyTexts(QWidget *container, const QString &section, TIniFile &ini)
     ForEachComponent(container, [&](QObject *c) {
         const QString name = c->objectName();
         if (auto *label = qobject_cast<QLabel *>(c)) {
-            label->setText(ini.ReadString(section, name, label->text()));
+            // A label that shows a picture is an image: a caption would
+            // replace the picture.
+            if (label->pixmap().isNull())
+                label->setText(ini.ReadString(section, name, label->text()));
         } else if (auto *check = qobject_cast<QCheckBox *>(c)) {
             check->setText(ini.ReadString(section, name, check->text()));
         } else if (auto *list = qobject_cast<QTreeWidget *>(c)) {
@@ -107,7 +111,11 @@ void ApplyLayout(QWidget *container, const QString &section, TIniFile &ini)
                 g.setWidth(a[2]);
             if (n > 3)
                 g.setHeight(a[3]);
-            w->setGeometry(g);
+            // A shaped button keeps the size of its face.
+            if (auto *button = qobject_cast<TTrifaceBtn *>(w))
+                button->SetBounds(g.left(), g.top(), g.width(), g.height());
+            else
+                w->setGeometry(g);
         }
         const bool shown = w->parentWidget() ? w->isVisibleTo(w->parentWidget()) : w->isVisible();
         const bool wanted = ini.ReadBool(visSection, name, shown);

@@ -97,8 +97,13 @@ void TFrameDevList::BtnRefreshClick()
 {
     ClearList();
     TFormUDP *udp = FormUDP();
-    if (!udp || !udp->SendDiscover(DiscoverWaitMs, true))
+    if (!udp || !udp->SendDiscover(DiscoverWaitMs, true)) {
+        // Test mode walks the wizard without a unit, and so also on a
+        // computer without a usable network.
+        if (g_Var.NonWorking)
+            BtnCfg->setEnabled(true);
         return;
+    }
     BtnRefresh->setEnabled(false);
     PlSearch->show();
     PlSearch->raise();

@@ -9,12 +9,14 @@
 #include "protocol/uformudpinstance.h"
 #include "uwirelesscommon.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QGroupBox>
 #include <QHostAddress>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QStandardPaths>
@@ -230,6 +232,18 @@ QByteArray TFrameWlProfConfirm::SummaryText() const
     return out;
 }
 
+namespace {
+// A message of the "Message" section followed by what it concerns (the file
+// or printer, and why it failed), so that the user knows nothing was kept.
+void ShowFailure(QWidget *parent, const char *key, const char *englishDefault, const QString &detail)
+{
+    QString text = g_Var.Message(key, englishDefault);
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n\n") + detail;
+    QMessageBox::information(parent, g_Var.MsgTitle, text);
+}
+} // namespace
+
 void TFrameWlProfConfirm::BtnSaveClick()
 {
     TNameOnlyIconProvider icons; // outlives the dialog that uses it
@@ -244,16 +258,33 @@ void TFrameWlProfConfirm::BtnSaveClick()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     QFile file(dialog.selectedFiles().constFirst());
+    const auto failed = [&](const char *what) {
+        const QString reason = file.errorString();
+        DebugPrintf("TFrameWlProfConfirm::BtnSaveClick() cannot %s %s: %s", what, qPrintable(file.fileName()),
+                    qPrintable(reason));
+        ShowFailure(this, "ER_FILE_Save", "Unable to save the settings file.",
+                    QDir::toNativeSeparators(file.fileName()) + QStringLiteral(": ") + reason);
+    };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        DebugPrintf("TFrameWlProfConfirm::BtnSaveClick() cannot create %s", qPrintable(file.fileName()));
+        failed("create");
         return;
     }
-    file.write(SummaryText());
+    // A full disk shows only when the buffered text reaches it.
+    const QByteArray text = SummaryText();
+    if (file.write(text) != text.size() || !file.flush()) {
+        failed("write");
+        return;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        failed("close");
 }
 
-void TFrameWlProfConfirm::PrintSummary(QPaintDevice &device) const
+bool TFrameWlProfConfirm::PrintSummary(QPaintDevice &device) const
 {
-    QPainter p(&device);
+    QPainter p;
+    if (!p.begin(&device))
+        return false;
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(10);
     p.setFont(font);
@@ -274,6 +305,7 @@ void TFrameWlProfConfirm::PrintSummary(QPaintDevice &device) const
     line(100, LbWirelessInfo->text());
     for (const TRow &row : ItemRows())
         item(row);
+    return p.end();
 }
 
 void TFrameWlProfConfirm::BtnPrintClick()
@@ -282,7 +314,13 @@ void TFrameWlProfConfirm::BtnPrintClick()
     dialog.setObjectName(QStringLiteral("PrintDlgSetting"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    PrintSummary(Printer());
+    if (PrintSummary(Printer()))
+        return;
+    QPrinter &printer = Printer();
+    const QString target = printer.outputFileName().isEmpty() ? printer.printerName()
+                                                             : QDir::toNativeSeparators(printer.outputFileName());
+    DebugPrintf("TFrameWlProfConfirm::BtnPrintClick() cannot print to %s", qPrintable(target));
+    ShowFailure(this, "ER_Print", "Unable to print the settings.", target);
 }
 
 QPrinter &TFrameWlProfConfirm::Printer()

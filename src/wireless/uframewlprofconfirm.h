@@ -66,8 +66,9 @@ public:
     bool NetworkShown() const;
     // The summary as saved: lines ending with CR LF.
     QByteArray SummaryText() const;
-    // Draws the summary on a printer (or any paint device) in its units.
-    void PrintSummary(QPaintDevice &device) const;
+    // Draws the summary on a printer (or any paint device) in its units;
+    // false when the printing could not be started or finished.
+    bool PrintSummary(QPaintDevice &device) const;
 
 protected:
     bool StoreValues() override;

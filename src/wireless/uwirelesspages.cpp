@@ -15,7 +15,7 @@ void Host(TFormMain &form, TFormMain::TPage slot, const char *name)
 {
     auto *page = new Page(&form);
     page->setObjectName(QString::fromLatin1(name));
-    form.SetPage(slot, page);
+    form.PlacePage(slot, page);
 }
 } // namespace
 

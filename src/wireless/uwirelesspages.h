@@ -2,7 +2,8 @@
 
 class TFormMain;
 
-// Hosts the wireless pages in their slots of the wizard window.
+// Puts the wireless pages into their slots of the wizard window while it is
+// being built (the window initialises them).
 void HostWirelessPages(TFormMain &form);
 
 // The wizard window's step among the profile sub-pages (true: leave the

@@ -4,6 +4,7 @@
 
 #include "../guitest.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -355,6 +356,49 @@ private slots:
         QCOMPARE(form.ImgBG->geometry(), QRect(0, 0, 600, 450));
         for (int i = 0; i < P::PageCount; ++i)
             QCOMPARE(form.Fakes[i]->geometry(), QRect(0, 105, 600, i == P::pgPassword ? 323 : 324));
+    }
+
+    // The window's layout section reaches every hosted page, the wireless
+    // ones and the profile's sub-pages included: "<page>/<control>" placed
+    // and shown or hidden as the INI file says.
+    void layoutReachesEveryPage_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QPoint>("pos");
+        const QByteArray success = "[FormMain_FrameSuccess1_Visible]\nBtnNext=1\n"
+                                   "[FormMain_FrameSuccess1_CtrlPos]\nBtnExit=24\n";
+        QTest::newRow("final page's Next shown") << success << "FrameSuccess1/BtnNext" << true << QPoint(492, 288);
+        QTest::newRow("final page's Exit moved") << success << "FrameSuccess1/BtnExit" << true << QPoint(24, 288);
+        QTest::newRow("survey page") << QByteArray("[FormMain_FrameSiteSurvey1_CtrlPos]\nBtnBack=100,280\n")
+                                     << "FrameSiteSurvey1/BtnBack" << true << QPoint(100, 280);
+        QTest::newRow("profile sub-page")
+            << QByteArray("[FormMain_FrameWlProfile1_FrameWlProfConfirm1_Visible]\nBtnPrint=0\n")
+            << "FrameWlProfile1/FrameWlProfConfirm1/BtnPrint" << false << QPoint(468, 223);
+        QTest::newRow("device page") << QByteArray("[FormMain_FrameDevList1_Visible]\nBtnBack=0\n")
+                                     << "FrameDevList1/BtnBack" << false << QPoint(389, 288);
+    }
+    void layoutReachesEveryPage()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, control);
+        QFETCH(bool, shown);
+        QFETCH(QPoint, pos);
+        QFile file(m_dir.filePath(QStringLiteral("layout.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ini);
+        file.close();
+        g_Var.LoadConfiguration(m_dir.filePath(QStringLiteral("layout")));
+        TFormMain form;
+        g_Var.LoadConfiguration(m_dir.filePath(QStringLiteral("swp-wizard")));
+        QWidget *w = &form;
+        for (const QString &name : control.split(QLatin1Char('/'))) {
+            w = w->findChild<QWidget *>(name);
+            QVERIFY2(w, qPrintable(name));
+        }
+        QCOMPARE(!w->isHidden(), shown);
+        QCOMPARE(w->pos(), pos);
     }
 
     void pagesInitialisedAndDoneInComponentOrder()

@@ -1,5 +1,6 @@
 #include "app/uguiutility.h"
 #include "app/uthreadini.h"
+#include "controls/utrifacebtn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +32,19 @@ struct Form
     QAction *action = new QAction(QStringLiteral("Action"), &window);
     QWidget *page = new QWidget(&window);
     QLabel *inner = new QLabel(QStringLiteral("Inner"), page);
+    QLabel *picture = new QLabel(&window);
+    TTrifaceBtn *shaped = new TTrifaceBtn(&window);
+
+    // A 24 x 12 button face with its corners cut away.
+    static QImage Face()
+    {
+        QImage face(24, 12, QImage::Format_RGB32);
+        face.fill(Qt::darkBlue);
+        for (int x : {0, 23})
+            for (int y : {0, 11})
+                face.setPixel(x, y, qRgb(0xFF, 0x00, 0xFF));
+        return face;
+    }
 
     Form()
     {
@@ -50,6 +64,15 @@ struct Form
         MarkEmbeddedPage(page);
         for (QWidget *w : std::initializer_list<QWidget *>{title, check, next, radio, inner})
             w->setGeometry(100, 100, 50, 20);
+        picture->setObjectName(QStringLiteral("ImgPic"));
+        QPixmap pixmap(30, 20);
+        pixmap.fill(Qt::green);
+        picture->setPixmap(pixmap);
+        shaped->setObjectName(QStringLiteral("BtnShaped"));
+        shaped->setText(QStringLiteral("Shaped"));
+        shaped->move(100, 100);
+        shaped->SetFace(Face());
+        shaped->SetAutoShape(true);
     }
 };
 
@@ -78,7 +101,8 @@ private slots:
     {
         Form f;
         auto ini = Ini("[FormTest]\nFormTest=Configured\nLbTitle=Hello\nChkA=Tick\nLvList_Col1=Address\n"
-                       "BtnNext=Go\nRBtnA=Pick\nGBoxB=Options\nLbInGroup=Grouped\nMnuX=Do it\nLbInner=Not mine\n");
+                       "BtnNext=Go\nRBtnA=Pick\nGBoxB=Options\nLbInGroup=Grouped\nMnuX=Do it\nLbInner=Not mine\n"
+                       "ImgPic=oops\nBtnShaped=Round\n");
         {
             TIniLock lock(*ini);
             ApplyTexts(&f.window, QStringLiteral("FormTest"), *lock);
@@ -94,6 +118,10 @@ private slots:
         QCOMPARE(f.inGroup->text(), QStringLiteral("Grouped"));
         QCOMPARE(f.action->text(), QStringLiteral("Do it"));
         QCOMPARE(f.inner->text(), QStringLiteral("Inner")); // the page does its own texts
+        QCOMPARE(f.shaped->text(), QStringLiteral("Round"));
+        // A picture takes no caption: it keeps showing its picture.
+        QCOMPARE(f.picture->text(), QString());
+        QCOMPARE(f.picture->pixmap().size(), QSize(30, 20));
     }
 
     void applyTextsWithoutKeysKeepsBuiltIns()
@@ -109,25 +137,34 @@ private slots:
 
     void applyLayout_data()
     {
+        QTest::addColumn<QByteArray>("control");
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QRect>("geometry");
-        QTest::newRow("left and top") << QByteArray("10,20") << QRect(10, 20, 50, 20);
-        QTest::newRow("non-integer skipped") << QByteArray("10, x, 20") << QRect(10, 20, 50, 20);
-        QTest::newRow("all four") << QByteArray(" 1, 2, 30, 40 ") << QRect(1, 2, 30, 40);
-        QTest::newRow("fifth ignored") << QByteArray("1,2,30,40,99") << QRect(1, 2, 30, 40);
-        QTest::newRow("left only") << QByteArray("7") << QRect(7, 100, 50, 20);
-        QTest::newRow("no integers") << QByteArray("a,b") << QRect(100, 100, 50, 20);
-        QTest::newRow("empty") << QByteArray("") << QRect(100, 100, 50, 20);
+        QTest::newRow("left and top") << QByteArray("BtnNext") << QByteArray("10,20") << QRect(10, 20, 50, 20);
+        QTest::newRow("non-integer skipped") << QByteArray("BtnNext") << QByteArray("10, x, 20") << QRect(10, 20, 50, 20);
+        QTest::newRow("all four") << QByteArray("BtnNext") << QByteArray(" 1, 2, 30, 40 ") << QRect(1, 2, 30, 40);
+        QTest::newRow("fifth ignored") << QByteArray("BtnNext") << QByteArray("1,2,30,40,99") << QRect(1, 2, 30, 40);
+        QTest::newRow("left only") << QByteArray("BtnNext") << QByteArray("7") << QRect(7, 100, 50, 20);
+        QTest::newRow("no integers") << QByteArray("BtnNext") << QByteArray("a,b") << QRect(100, 100, 50, 20);
+        QTest::newRow("empty") << QByteArray("BtnNext") << QByteArray("") << QRect(100, 100, 50, 20);
+        // An auto-shaped button moves but keeps the size of its face.
+        QTest::newRow("shaped, all four") << QByteArray("BtnShaped") << QByteArray("1,2,30,40") << QRect(1, 2, 24, 12);
+        QTest::newRow("shaped, width only") << QByteArray("BtnShaped") << QByteArray("1,2,90") << QRect(1, 2, 24, 12);
     }
     void applyLayout()
     {
+        QFETCH(QByteArray, control);
         QFETCH(QByteArray, value);
         QFETCH(QRect, geometry);
         Form f;
-        auto ini = Ini("[FormTest_CtrlPos]\nBtnNext=" + value + "\n");
+        auto *w = f.window.findChild<QWidget *>(QString::fromLatin1(control));
+        QVERIFY(w);
+        const QRegion mask = w->mask();
+        auto ini = Ini("[FormTest_CtrlPos]\n" + control + "=" + value + "\n");
         TIniLock lock(*ini);
         ApplyLayout(&f.window, QStringLiteral("FormTest"), *lock);
-        QCOMPARE(f.next->geometry(), geometry);
+        QCOMPARE(w->geometry(), geometry);
+        QCOMPARE(w->mask(), mask);
     }
 
     void applyLayoutVisibilityAndNestedPages()

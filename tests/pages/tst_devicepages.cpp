@@ -169,6 +169,33 @@ private slots:
     }
 
     // The hidden choices work when a layout shows them.
+    // A caption keyed by a picture's name leaves the picture as it is.
+    void picturesTakeNoCaption_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("picture"); // "<page>/<picture>", or the window's own
+        QTest::newRow("page background") << QByteArray("[TFrameDevList]\nImgBG=oops\n") << "FrameDevList1/ImgBG";
+        QTest::newRow("address box") << QByteArray("[TFrameDevIPCfg]\nImgEnableBG=oops\nImgDisableBG=oops\n")
+                                     << "FrameDevIPCfg1/ImgEnableBG";
+        QTest::newRow("window background") << QByteArray("[FormMain]\nImgBG=oops\n") << "ImgBG";
+    }
+    void picturesTakeNoCaption()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, picture);
+        Configure(ini);
+        Wizard w;
+        QWidget *at = &w.form;
+        for (const QString &name : picture.split(QLatin1Char('/'))) {
+            at = at->findChild<QWidget *>(name);
+            QVERIFY2(at, qPrintable(name));
+        }
+        auto *label = qobject_cast<QLabel *>(at);
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString());
+        QVERIFY(!label->pixmap().isNull());
+    }
+
     void hiddenChoicesShownByLayout()
     {
         Configure("[FormMain_FrameSetupMethod1_Visible]\nRBtnWebUI=1\nRBtnSetAdvance=1\nRBtnSetWireless=1\n");

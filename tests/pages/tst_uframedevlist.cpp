@@ -69,8 +69,18 @@ private slots:
         QCOMPARE(page.LvDevList->topLevelItemCount(), 2);
     }
 
+    // Without a usable interface the search cannot start: the engine's one
+    // message, and the page stays idle; test mode still lets Configure on.
+    void noInterfaceStaysIdle_data()
+    {
+        QTest::addColumn<bool>("testMode");
+        QTest::newRow("normal") << false;
+        QTest::newRow("test mode") << true;
+    }
     void noInterfaceStaysIdle()
     {
+        QFETCH(bool, testMode);
+        g_Var.NonWorking = testMode;
         MessageSink sink;
         FakeWire wire;
         auto udp = MakeFakeEngine(wire, {});
@@ -85,6 +95,7 @@ private slots:
         QVERIFY(!page.TimerSearch->isActive());
         QVERIFY(page.PlSearch->isHidden());
         QCOMPARE(page.LvDevList->topLevelItemCount(), 0);
+        QCOMPARE(page.BtnCfg->isEnabled(), testMode);
     }
 };
 

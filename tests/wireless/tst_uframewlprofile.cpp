@@ -390,7 +390,7 @@ private slots:
     }
 
     // Save writes what the page shows, through the file dialog with the
-    // text file filter; a file that cannot be made is skipped silently.
+    // text file filter.
     void save()
     {
         QFETCH(int, mode);
@@ -422,13 +422,66 @@ private slots:
         QCOMPARE(driver.Seen, 1);
         QCOMPARE(filters, QStringList{"Text File(*.txt)"});
         QCOMPARE(ReadFile(path + QStringLiteral(".txt")), expected);
-
-        DialogDriver<QFileDialog> nowhere([&](QFileDialog *d) {
-            ChooseFile(d, QStringLiteral("/proc/summary.txt")); // a folder nobody may write in
-        });
-        QTest::mouseClick(c->BtnSave, Qt::LeftButton);
-        QCOMPARE(nowhere.Seen, 1);
         QVERIFY(b->Boxes.Texts.isEmpty());
+    }
+
+    // A summary that is not kept says so: the message of the INI file, then
+    // the file (or printer) and, for a file, the reason.
+    void saveAndPrintFailures_data()
+    {
+        QTest::addColumn<bool>("print");
+        QTest::addColumn<QString>("target"); // "full.txt": a link to a full disk
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("message");
+        const QString notSaved = QStringLiteral("Unable to save the settings file.\n\n");
+        const QString notPrinted = QStringLiteral("Unable to print the settings.");
+        QTest::newRow("save, cannot create") // a folder nobody may create files in
+            << false << "/proc/summary.txt" << QByteArray() << notSaved + "/proc/summary.txt: ";
+        QTest::newRow("save, disk full") << false << "full.txt" << QByteArray() << notSaved + "%1: No space left on device";
+        QTest::newRow("save, text from the INI file")
+            << false << "/proc/summary.txt" << QByteArray("[Message]\nER_FILE_Save=Nicht gespeichert.\n")
+            << "Nicht gespeichert.\n\n/proc/summary.txt: ";
+        QTest::newRow("print, no printer") << true << "" << QByteArray() << notPrinted;
+        QTest::newRow("print, file cannot be written")
+            << true << "/proc/summary.pdf" << QByteArray() << notPrinted + "\n\n/proc/summary.pdf";
+        QTest::newRow("print, text from the INI file")
+            << true << "/proc/summary.pdf" << QByteArray("[Message]\nER_Print=Kein Druck.\n")
+            << "Kein Druck.\n\n/proc/summary.pdf";
+    }
+    void saveAndPrintFailures()
+    {
+        QFETCH(bool, print);
+        QFETCH(QString, target);
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, message);
+        if (!ini.isEmpty())
+            b->Configure(ini);
+        ToSecurity(QStringLiteral("lost-net"), 0);
+        TFrameWlProfConfirm *c = profile->FrameWlProfConfirm1;
+        QCOMPARE(profile->CurrentSubPage(), c);
+        if (target == QStringLiteral("full.txt")) {
+            target = b->Dir.filePath(target);
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), target));
+            message = message.arg(target);
+        }
+        if (print) {
+            c->Printer().setOutputFormat(QPrinter::PdfFormat);
+            c->Printer().setOutputFileName(target);
+            // Confirmed as the user left it; the printer fails only when the
+            // page starts to print.
+            DialogDriver<QPrintDialog> driver([](QPrintDialog *d) { d->QDialog::done(QDialog::Accepted); });
+            QTest::mouseClick(c->BtnPrint, Qt::LeftButton);
+            QCOMPARE(driver.Seen, 1);
+        } else {
+            c->SaveFolder = b->Dir.path();
+            DialogDriver<QFileDialog> driver([&](QFileDialog *d) { ChooseFile(d, target); });
+            QTest::mouseClick(c->BtnSave, Qt::LeftButton);
+            QCOMPARE(driver.Seen, 1);
+        }
+        QTRY_COMPARE(b->Boxes.Texts.size(), 1);
+        QVERIFY2(b->Boxes.Texts.constFirst().startsWith(message), qPrintable(b->Boxes.Texts.constFirst()));
+        QCOMPARE(b->Boxes.Captions, QStringList{g_Var.MsgTitle});
+        QCOMPARE(profile->CurrentSubPage(), c);
     }
 
     // Print puts the same lines on one page; read back from a PDF.
