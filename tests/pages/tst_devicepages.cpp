@@ -222,7 +222,7 @@ private slots:
         TMessageBoxAnswerer answerer(QMessageBox::Ok);
         QTest::mouseClick(password->BtnLogin, Qt::LeftButton);
         w.Settle();
-        QCOMPARE(answerer.Texts, QStringList{QStringLiteral("Unable to login the deivce.")});
+        QCOMPARE(answerer.Texts, QStringList{QStringLiteral("Unable to log in to the device.")});
         QCOMPARE(w.form.CurrentPage(), testMode ? static_cast<TFrameBase *>(w.form.FrameSetupMethod1) : password);
 
         // A static unit and DHCP chosen: the apply fails.
