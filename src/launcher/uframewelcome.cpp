@@ -1,5 +1,6 @@
 #include "uframewelcome.h"
 
+#include "app/uglobalvar.h"
 #include "controls/utrifacebtn.h"
 #include "pages/upageskin.h"
 #include "uuserguideflow.h"
@@ -15,7 +16,7 @@ TFrameWelcome::TFrameWelcome(QWidget *parent)
       BtnUG(NewPageButton(this, "BtnUG", "User Guide", 389)),
       BtnStart(NewPageButton(this, "BtnStart", "Start", 492)),
       GBoxWelcome(new QGroupBox(QStringLiteral(" Welcome "), this)),
-      LbInfo1(new QLabel(QStringLiteral("Welcome to the Setup Wizard for your QDX-218PWA."), GBoxWelcome)),
+      LbInfo1(new QLabel(GBoxWelcome)),
       UserGuide(new TUserGuideFlow(this)),
       TimerInstAcrobat(UserGuide->TimerInstAcrobat)
 {
@@ -44,6 +45,9 @@ TFrameWelcome::TFrameWelcome(QWidget *parent)
 void TFrameWelcome::Init()
 {
     SkinPage(ImgBG, {BtnExit, BtnUG, BtnStart});
+    // Named as the configuration names the product; an INI caption still
+    // replaces the whole text.
+    LbInfo1->setText(QStringLiteral("Welcome to the Setup Wizard for your %1.").arg(g_Var.ShortName));
     TFrameBase::Init();
 }
 

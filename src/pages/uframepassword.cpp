@@ -26,7 +26,7 @@ TFramePassword::TFramePassword(QWidget *parent)
       EdtPassword(new QLineEdit(GBoxPassword)),
       LbDefPswd(NewLabel(GBoxPassword, "LbDefPswd", QString(), QRect(190, 104, 300, 16))),
       LbInfo1(NewLabel(GBoxPassword, "LbInfo1",
-                       QStringLiteral("NOTE: For security purposed we recommend changing the default password "
+                       QStringLiteral("NOTE: For security purposes we recommend changing the default password "
                                       "after setup is complete."),
                        QRect(60, 160, 450, 40))),
       BtnExit(NewPageButton(this, "BtnExit", "Exit", 24)),
@@ -88,7 +88,7 @@ void TFramePassword::BtnLoginClick()
         Navigate(NAV_NEXT);
         return;
     }
-    QMessageBox::information(this, g_Var.MsgTitle, g_Var.Message("ER_LOGIN", "Unable to login the deivce."));
+    QMessageBox::information(this, g_Var.MsgTitle, g_Var.Message("ER_LOGIN", "Unable to log in to the device."));
     FocusIfPossible(EdtPassword);
     if (g_Var.NonWorking)
         Navigate(NAV_NEXT);

@@ -29,7 +29,7 @@ TFrameSetupMethod::TFrameSetupMethod(QWidget *parent)
                              QStringLiteral("\u2018Dynamic IP Address\u2019 Configuration"), QRect(24, 96, 400, 18))),
       LbDHCPInfo(NewLabel(GBoxSetupMethod, "LbDHCPInfo",
                           QStringLiteral("With this setting the 300Mbps Wireless N PoE Access Point will attain an IP "
-                                         "address automatically. This setting is recommend for most users."),
+                                         "address automatically. This setting is recommended for most users."),
                           QRect(44, 114, 510, 32))),
       RBtnSetIP(NewRadio(GBoxSetupMethod, "RBtnSetIP", QStringLiteral("\u2018Static IP Address\u2019 Configuration"),
                          QRect(24, 150, 400, 18))),

@@ -21,7 +21,7 @@ TFrameSetWlMethod::TFrameSetWlMethod(QWidget *parent)
                                 "WPS automates the setup process between this device and another wireless adapter "
                                 "that supports WPS. Please note that your wireless adapter must support WPS in order "
                                 "for this technology to work. Not all adapters support WPS. Please refer to your "
-                                "wireless adapter\u2019s user guide to confirm this feature is support."),
+                                "wireless adapter\u2019s user guide to confirm this feature is supported."),
                             GBoxSetWlMethod)),
       LbClickNext(new QLabel(QStringLiteral("Click Next to continue"), GBoxSetWlMethod)),
       BtnExit(NewPageButton(this, "BtnExit", "Exit", 24)),

@@ -58,18 +58,10 @@ TFrameWlModeSel::TFrameWlModeSel(QWidget *parent)
       ImgBG(NewPageBackground(this)),
       GBoxWlModeSel(NewWhiteGroup(this, "GBoxWlModeSel", QStringLiteral(" Wireless Modes "), QRect(12, 16, 575, 257))),
       RBtnAPMode(new QRadioButton(QStringLiteral("Access Point"), GBoxWlModeSel)),
-      LbAPModeInfo(WrappedLabel(GBoxWlModeSel, "LbAPModeInfo",
-                                "Select this option to use the QDX-218PWA in to an Access Point. This will allow you "
-                                "to add or upgrade you wireless connection to wireless N and share wireless access "
-                                "with others.",
-                                QRect(40, 44, 420, 52))),
+      LbAPModeInfo(WrappedLabel(GBoxWlModeSel, "LbAPModeInfo", "", QRect(40, 44, 420, 52))),
       Image1(UsePicture(GBoxWlModeSel, "Image1", QRect(478, 28, 80, 64), false)),
       RBtnWirelessBridge(new QRadioButton(QStringLiteral("AP Client"), GBoxWlModeSel)),
-      LbWirelessBridgeInfo(WrappedLabel(GBoxWlModeSel, "LbWirelessBridgeInfo",
-                                        "Select option to allow the QDX-218PWA to work as a wireless network adapter. "
-                                        "Use this mode to add wireless connectivity to you gaming console or Ethernet "
-                                        "enable device.",
-                                        QRect(40, 128, 420, 52))),
+      LbWirelessBridgeInfo(WrappedLabel(GBoxWlModeSel, "LbWirelessBridgeInfo", "", QRect(40, 128, 420, 52))),
       Image2(UsePicture(GBoxWlModeSel, "Image2", QRect(478, 112, 80, 64), true)),
       Label1(WrappedLabel(GBoxWlModeSel, "Label1",
                           "Note: Additional AP Modes (Bridge and WDS) can be configured using the Web Browser, please "
@@ -92,6 +84,16 @@ TFrameWlModeSel::TFrameWlModeSel(QWidget *parent)
 void TFrameWlModeSel::Init()
 {
     SkinPage(ImgBG, {BtnBack, BtnExit, BtnNext});
+    // The texts name the product as the configuration does, so they are
+    // built once it is loaded; INI captions still replace them.
+    LbAPModeInfo->setText(QStringLiteral("Select this option to use the %1 as an Access Point. This will allow you to "
+                                         "add or upgrade your wireless connection to wireless N and share wireless "
+                                         "access with others.")
+                              .arg(g_Var.ShortName));
+    LbWirelessBridgeInfo->setText(QStringLiteral("Select this option to allow the %1 to work as a wireless network "
+                                                 "adapter. Use this mode to add wireless connectivity to your gaming "
+                                                 "console or Ethernet-enabled device.")
+                                      .arg(g_Var.ShortName));
     g_Var.DeviceMode = DEVICE_AP;
     RBtnAPMode->setChecked(true);
     TFrameBase::Init();

@@ -68,7 +68,7 @@ bool TFrameWlProfPSK::StoreValues()
     }
     if (n < 8 || n > 64) {
         FocusIfPossible(EdtPassphrase);
-        ShowMessageKey(this, "ER_PSKKey", "Passphrase should be between 8 to 63 charachers in ASCII format.");
+        ShowMessageKey(this, "ER_PSKKey", "Passphrase should be between 8 and 63 characters in ASCII format.");
         return false;
     }
     WlConfig &p = g_Var.Profile;

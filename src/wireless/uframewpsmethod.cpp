@@ -227,11 +227,11 @@ void TFrameWPSMethod::BtnNextClick()
         g_Var.WPSMethod = 1;
     } else {
         if (EdtPIN->text().isEmpty()) {
-            ShowMessageKey(this, "ER_PIN_Code", "Invaild PIN Code");
+            ShowMessageKey(this, "ER_PIN_Code", "Invalid PIN Code");
             return;
         }
         if (!ap && EdtSSID->text().isEmpty()) {
-            ShowMessageKey(this, "ER_SSID", "Invaild SSID");
+            ShowMessageKey(this, "ER_SSID", "Invalid SSID");
             return;
         }
         g_Var.WPSMethod = 0;

@@ -29,7 +29,7 @@ const TImageList &Icons()
 
 QString EncryptionText(int code)
 {
-    static const char *const texts[] = {"Not Use", "WEP", "TKIP", "AES", "TKIP/AES"};
+    static const char *const texts[] = {"Not Used", "WEP", "TKIP", "AES", "TKIP/AES"};
     return code >= 0 && code < 5 ? QString::fromLatin1(texts[code]) : QString();
 }
 

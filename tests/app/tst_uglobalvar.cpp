@@ -65,7 +65,8 @@ private slots:
         QCOMPARE(v.Password, QStringLiteral("kolma"));
         QVERIFY(!v.NonWorking);
         QCOMPARE(v.DisplayNames.CipherAuto, QStringLiteral("TKIP and AES"));
-        QCOMPARE(v.Message("ER_LOGIN", "Unable to login the deivce."), QStringLiteral("Unable to login the deivce."));
+        QCOMPARE(v.Message("ER_LOGIN", "Unable to log in to the device."),
+                 QStringLiteral("Unable to log in to the device."));
     }
 
     void productSettings_data()

@@ -23,7 +23,7 @@
 namespace {
 
 const QString UnitMac = QStringLiteral("02:50:43:00:00:01");
-const QString LoginFailed = QStringLiteral("Unable to login the deivce.");
+const QString LoginFailed = QStringLiteral("Unable to log in to the device.");
 const QString ConnectFailed = QStringLiteral("Unable to connect to the device.");
 
 // A unit that restarts quickly enough for the shrunken waits.

@@ -23,7 +23,7 @@ namespace {
 
 const QString UnitMac = QStringLiteral("02:50:43:00:00:01");
 const QString OtherMac = QStringLiteral("02:50:43:00:00:09");
-const QString LoginFailed = QStringLiteral("Unable to login the deivce.");
+const QString LoginFailed = QStringLiteral("Unable to log in to the device.");
 const QString ConnectFailed = QStringLiteral("Unable to connect to the device.");
 
 enum class Exchange { Login, ConfigRead, IpSetting };

@@ -259,6 +259,34 @@ private slots:
         w.form.hide();
     }
 
+    void welcomeNamesTheProduct_data()
+    {
+        QTest::addColumn<bool>("iniFile");
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no INI file") << false << QByteArray()
+                                     << QStringLiteral("Welcome to the Setup Wizard for your QDX-210WA.");
+        QTest::newRow("INI names the product") << true << QByteArray("[Product]\nShortName=ABC-9\n")
+                                               << QStringLiteral("Welcome to the Setup Wizard for your ABC-9.");
+    }
+
+    // The greeting names the product as the configuration does.
+    void welcomeNamesTheProduct()
+    {
+        QFETCH(bool, iniFile);
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, shown);
+        if (iniFile)
+            Configure(ini);
+        else
+            g_Var.LoadConfiguration(m_dir->filePath(QStringLiteral("swp-wizard")));
+        Wizard w;
+        QVERIFY(w.form.SwitchPage(w.form.FrameWelcome1, DIR_BACKWARD, 0));
+        QVERIFY(w.form.FrameWelcome1->LbInfo1->isVisible());
+        QCOMPARE(w.form.FrameWelcome1->LbInfo1->text(), shown);
+        w.form.hide();
+    }
+
     void buttonsAndTexts()
     {
         Configure("[TFrameLicense]\nChkAccept=I agree\nBtnNext=Onward\n[FormMain]\nGBoxLicense=Not here\n"

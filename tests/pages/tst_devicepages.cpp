@@ -103,6 +103,35 @@ private slots:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
+    void builtInTexts_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("password note")
+            << int(TFormMain::pgPassword) << "LbInfo1"
+            << "NOTE: For security purposes we recommend changing the default password after setup is complete.";
+        QTest::newRow("dynamic address")
+            << int(TFormMain::pgSetupMethod) << "LbDHCPInfo"
+            << "With this setting the 300Mbps Wireless N PoE Access Point will attain an IP address automatically. "
+               "This setting is recommended for most users.";
+    }
+
+    // What the pages say without INI captions.
+    void builtInTexts()
+    {
+        QFETCH(int, slot);
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        Wizard w;
+        w.Settle();
+        auto *page = w.form.Page(static_cast<TFormMain::TPage>(slot));
+        QVERIFY(w.form.SwitchPage(page, DIR_BACKWARD, 0));
+        auto *shown = page->findChild<QLabel *>(label);
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->text(), text);
+    }
+
     void setupMethodShowsTheAddress_data()
     {
         QTest::addColumn<std::uint32_t>("gateway");
@@ -249,7 +278,7 @@ private slots:
         TMessageBoxAnswerer answerer(QMessageBox::Ok);
         QTest::mouseClick(password->BtnLogin, Qt::LeftButton);
         w.Settle();
-        QCOMPARE(answerer.Texts, QStringList{QStringLiteral("Unable to login the deivce.")});
+        QCOMPARE(answerer.Texts, QStringList{QStringLiteral("Unable to log in to the device.")});
         QCOMPARE(w.form.CurrentPage(), testMode ? static_cast<TFrameBase *>(w.form.FrameSetupMethod1) : password);
 
         // A static unit and DHCP chosen: the apply fails.

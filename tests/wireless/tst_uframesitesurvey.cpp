@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(Column(list, 1), (QStringList{"strong", "Corp", "Middle", "Weak"}));
         QCOMPARE(Column(list, 2), (QStringList{"11", "36", "6", "1"}));
         QCOMPARE(Column(list, 3), (QStringList{"100%", "60%", "40%", "19%"}));
-        QCOMPARE(Column(list, 4), (QStringList{"AES", "AES", "TKIP", "Not Use"}));
+        QCOMPARE(Column(list, 4), (QStringList{"AES", "AES", "TKIP", "Not Used"}));
         QCOMPARE(Column(list, 5), (QStringList{"WPA2-PSK", "WPA2", "WPA-PSK", "OPEN"}));
         QCOMPARE(Column(list, 6).at(0), QStringLiteral("00:1A:2B:3C:4D:01"));
         QCOMPARE(list->Row(0)->SignalIcon, 8);
@@ -103,7 +103,7 @@ private slots:
         QTest::addColumn<QString>("encryption");
         QTest::addColumn<QString>("authentication");
         QTest::addColumn<QString>("wpsAuthentication");
-        QTest::newRow("0") << 0 << "Not Use" << "OPEN" << "OPEN";
+        QTest::newRow("0") << 0 << "Not Used" << "OPEN" << "OPEN";
         QTest::newRow("1") << 1 << "WEP" << "" << "";
         QTest::newRow("4") << 4 << "TKIP/AES" << "WPA-PSK/WPA2-PSK" << "WPA-PSK/WPA2-PSK";
         QTest::newRow("5") << 5 << "" << "WPA" << "";

@@ -41,6 +41,53 @@ private slots:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
+    void productTexts_data()
+    {
+        QTest::addColumn<bool>("iniFile");
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("apText");
+        QTest::addColumn<QString>("bridgeText");
+        const auto ap = [](const char *name) {
+            return QStringLiteral("Select this option to use the %1 as an Access Point. This will allow you to add or "
+                                  "upgrade your wireless connection to wireless N and share wireless access with "
+                                  "others.")
+                .arg(QLatin1String(name));
+        };
+        const auto bridge = [](const char *name) {
+            return QStringLiteral("Select this option to allow the %1 to work as a wireless network adapter. Use this "
+                                  "mode to add wireless connectivity to your gaming console or Ethernet-enabled "
+                                  "device.")
+                .arg(QLatin1String(name));
+        };
+        QTest::newRow("no INI file") << false << QByteArray() << ap("QDX-210WA") << bridge("QDX-210WA");
+        QTest::newRow("INI without a name") << true << QByteArray("[Setting]\nSSID=x\n") << ap("QDX-210WA")
+                                            << bridge("QDX-210WA");
+        QTest::newRow("INI names the product") << true << QByteArray("[Product]\nShortName=ABC-9\n") << ap("ABC-9")
+                                               << bridge("ABC-9");
+        QTest::newRow("INI caption wins")
+            << true << QByteArray("[Product]\nShortName=ABC-9\n[TFrameWlModeSel]\nLbAPModeInfo=Own words\n")
+            << QStringLiteral("Own words") << bridge("ABC-9");
+    }
+
+    // The mode texts name the product as the configuration does, so a
+    // product without an INI file shows one model name throughout.
+    void productTexts()
+    {
+        QFETCH(bool, iniFile);
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, apText);
+        QFETCH(QString, bridgeText);
+        if (iniFile)
+            b->Configure(ini);
+        else
+            g_Var.LoadConfiguration(b->Dir.filePath(QStringLiteral("swp-wizard")));
+        b->Form->SetPage(TFormMain::pgWlModeSel, new TFrameWlModeSel);
+        TFrameWlModeSel *page = ModeSel();
+        QVERIFY(page->LbAPModeInfo->isVisible());
+        QCOMPARE(page->LbAPModeInfo->text(), apText);
+        QCOMPARE(page->LbWirelessBridgeInfo->text(), bridgeText);
+    }
+
     // Entered forward, the page reads the mode without a progress window and
     // shows it; entered backward it only shows the stored mode.
     void modeReadOnEntry()

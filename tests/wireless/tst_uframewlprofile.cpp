@@ -208,7 +208,7 @@ private slots:
         QTest::addColumn<int>("wpaMode");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("cipher");
-        QTest::newRow("7") << "1234567" << 2 << "Passphrase should be between 8 to 63 charachers in ASCII format."
+        QTest::newRow("7") << "1234567" << 2 << "Passphrase should be between 8 and 63 characters in ASCII format."
                            << -1;
         QTest::newRow("8, any characters") << "Ab #!?z." << 0 << "" << 0;
         QTest::newRow("63") << QString(63, QLatin1Char('Q')) << 1 << "" << 1;

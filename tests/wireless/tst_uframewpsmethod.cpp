@@ -148,7 +148,7 @@ private slots:
         page->EdtPIN->setText(QStringLiteral("12345670"));
         page->EdtSSID->clear();
         page->BtnNextClick();
-        QCOMPARE(b->Boxes.Texts, (QStringList{"Invaild PIN Code", "Invaild SSID"}));
+        QCOMPARE(b->Boxes.Texts, (QStringList{"Invalid PIN Code", "Invalid SSID"}));
         QVERIFY(b->Unit->Requests.size() == 1);
     }
 
