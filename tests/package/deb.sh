@@ -74,8 +74,8 @@ lint() {
     # Every option swp-unit knows is in its manual page, and the page lists
     # no option that swp-unit does not know.
     "$unit" --help | grep -o -- '--[a-z][a-z-]*' | sort -u >"$work/help"
-    zcat "$work/root/usr/share/man/man1/swp-unit.1.gz" | grep -E '^\.(B|BR|BI) \\-\\-' |
-        sed 's/^\.[A-Z]* //; s/\\-/-/g; s/[ "].*//' | sort -u >"$work/man"
+    zcat "$work/root/usr/share/man/man1/swp-unit.1.gz" | awk 'prev == ".TP" { print } { prev = $0 }' |
+        grep -oE '\\-\\-[a-z](\\-|[a-z])*' | sed 's/\\-/-/g' | sort -u >"$work/man"
     diff -u "$work/help" "$work/man" || fail "swp-unit --help and its manual page list other options"
     echo "deb.sh: lint passed"
 }
@@ -105,6 +105,7 @@ inner() {
     work=$1
     shots=$2
     title=$3
+    mkdir -m 700 "$work/shots-run"
     cp "$XAUTHORITY" "$work/xauth"
     chown 65534 "$work/xauth"
     setpriv --reuid=65534 --regid=65534 --clear-groups \
@@ -123,7 +124,7 @@ inner() {
     [ -n "$win" ] || { cat "$work/program.out" >&2; fail "no window titled \"$title\" appeared"; }
     eval "$(xdotool getwindowgeometry --shell "$win")"
     i=0
-    until "$shots" painted "$X" "$Y" "$WIDTH" "$HEIGHT"; do
+    until XDG_RUNTIME_DIR="$work/shots-run" "$shots" painted "$X" "$Y" "$WIDTH" "$HEIGHT"; do
         i=$((i + 1))
         [ $i -lt 50 ] || fail "the launcher was never painted"
         sleep 0.2
