@@ -140,6 +140,11 @@ install() {
     [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
     need dpkg dpkg-deb ip xvfb-run xdotool setpriv
     [ -z "$(status)" ] || skip "swp-wizard is installed on this machine ($(status)); the test leaves it alone"
+    # Namespaces of runs that were killed outright (no trap ran): their
+    # owner process is gone.
+    for old in $(ip netns list 2>/dev/null | awk '{print $1}' | grep '^swpdeb[0-9]*$' || true); do
+        [ -d "/proc/${old#swpdeb}" ] || ip netns del "$old" 2>/dev/null || true
+    done
     work=$(mktemp -d)
     chmod 755 "$work"
     ns="swpdeb$$"
