@@ -111,7 +111,7 @@ inner() {
     setpriv --reuid=65534 --regid=65534 --clear-groups \
         env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
         DISPLAY="$DISPLAY" XAUTHORITY="$work/xauth" QT_QPA_PLATFORM=xcb \
-        swp-wizard >"$work/program.out" 2>&1 &
+        /usr/bin/swp-wizard >"$work/program.out" 2>&1 &
     pid=$!
     win=""
     i=0
