@@ -4,7 +4,8 @@
 DEB_PACKAGES := cmake g++ make ninja-build pkg-config \
 	qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
 	iproute2 fonts-wine libxcb1-dev xvfb xauth xdotool fonts-wqy-microhei \
-	poppler-utils
+	poppler-utils \
+	dpkg-dev file lintian desktop-file-utils appstream man-db
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -15,7 +16,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-asan fuzz bench memcheck clean run screenshots contact-sheet
+.PHONY: all deps build test test-asan fuzz bench memcheck clean run screenshots contact-sheet deb
 
 all: build
 
@@ -93,6 +94,12 @@ fuzz: deps
 		$(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS)
 	./tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZERS)
+
+# The Debian package, built by CPack from the install rules (packaging/):
+# $(BUILD)/swp-wizard_<version>_<arch>.deb. `make test` builds it again and
+# checks it (tests/package/deb.sh).
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 # Contact sheet of every built-in picture (tools/artgen draws them).
 contact-sheet: build

@@ -58,12 +58,21 @@ void CDebug::Open(const QString &programPath)
 {
     Close();
     const QFileInfo exe(programPath);
-    const QString folder = exe.absolutePath() + QLatin1Char('/');
     const QString base = exe.fileName();
     m_prefix = QStringLiteral("<%1> ").arg(base);
     m_logPath = programPath + QStringLiteral(".Log");
-    if (programPath.isEmpty() || !QFileInfo::exists(m_logPath))
+    if (programPath.isEmpty())
         return;
+    // An installed program's folder belongs to root, so a user switches the
+    // log on in the state folder instead; the switch beside the program wins.
+    QString folder = exe.absolutePath() + QLatin1Char('/');
+    if (!QFileInfo::exists(m_logPath)) {
+        const QString state = UserStateFolder();
+        if (state.isEmpty() || !QFileInfo::exists(state + base + QStringLiteral(".Log")))
+            return;
+        folder = state;
+        m_logPath = folder + base + QStringLiteral(".Log");
+    }
 
     bool opened = TryOpen(m_logPath, false);
     for (int i = 0; !opened && i < 100; ++i) {

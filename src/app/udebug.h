@@ -5,7 +5,9 @@
 #include <mutex>
 
 // The trace log. It is on only when "<program>.Log" already exists beside the
-// program; a second running copy writes "<program>_000.Log" and so on.
+// program or, failing that, in the user's state folder (UserStateFolder());
+// the log is written where that switch file is. A second running copy writes
+// "<program>_000.Log" and so on, in the same folder.
 class CDebug
 {
 public:

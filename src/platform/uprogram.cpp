@@ -1,5 +1,6 @@
 #include "uprogram.h"
 
+#include <QDir>
 #include <unistd.h>
 
 QString ProgramPath()
@@ -7,4 +8,17 @@ QString ProgramPath()
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     return n > 0 ? QString::fromLocal8Bit(buf, n) : QString();
+}
+
+QString UserStateFolder()
+{
+    // The base directory spec asks that a relative path be ignored.
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(base)) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (!QDir::isAbsolutePath(home))
+            return {};
+        base = home + QStringLiteral("/.local/state");
+    }
+    return QDir::cleanPath(base) + QStringLiteral("/swp-wizard/");
 }

@@ -843,6 +843,48 @@ QImage SortArrow(bool up)
     return img;
 }
 
+// The program's icon for the desktop's menus: the unit sending its waves on
+// a brand-coloured tile. Each size is drawn on its own, with less detail
+// the smaller it gets, rather than scaled down from the largest.
+QImage AppIcon(int size)
+{
+    QImage img = Canvas(size, size);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size / 64.0; // drawn for 64 pixels
+    const QRectF tile(2 * s, 2 * s, 60 * s, 60 * s);
+    p.setPen(Qt::NoPen);
+    p.setBrush(BrandGradient(tile.topLeft(), tile.bottomRight(), 0.55));
+    p.drawRoundedRect(tile, 12 * s, 12 * s);
+
+    const int arcs = size < 24 ? 2 : 3;
+    Waves(p, QPointF(32 * s, 36 * s), 9 * s, 8 * s, arcs, 90, QColor(255, 255, 255, 235), qMax(1.5, 3.2 * s));
+
+    const QRectF body(12 * s, 40 * s, 40 * s, 14 * s);
+    if (size >= 22) {
+        p.setPen(QPen(Mist, qMax(1.2, 2.6 * s), Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(18 * s, body.top()), QPointF(15 * s, 28 * s));
+        p.drawLine(QPointF(46 * s, body.top()), QPointF(49 * s, 28 * s));
+    }
+    p.setPen(QPen(SkyBlue, qMax(0.8, 1 * s)));
+    p.setBrush(Vertical(body.top(), body.bottom(), Qt::white, PaleBlue));
+    p.drawRoundedRect(body, 3 * s, 3 * s);
+    if (size >= 32) {
+        p.setPen(Qt::NoPen);
+        const QColor leds[] = {QColor(0x3C, 0xC8, 0x5A), QColor(0x3C, 0xC8, 0x5A), QColor(0x2F, 0x8C, 0xFF)};
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(leds[i]);
+            p.drawEllipse(QPointF(body.right() - 7 * s - i * 6 * s, body.center().y()), 2 * s, 2 * s);
+        }
+        p.setBrush(Blue);
+        p.drawRoundedRect(QRectF(body.left() + 5 * s, body.center().y() - 1.5 * s, 12 * s, 3 * s), 1.5 * s, 1.5 * s);
+    }
+    return img;
+}
+
+// The sizes of the hicolor icon theme's folders that desktops look in.
+const int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
 // --------------------------------------------------------------- output
 
 bool Save(const QString &dir, const QString &name, const QImage &img)
@@ -1038,8 +1080,17 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--sheet"))
         return ContactSheet(args[2], args[3]);
+    if (args.size() == 3 && args[1] == QLatin1String("--icons")) {
+        if (!QDir().mkpath(args[2]))
+            return 1;
+        for (const int size : IconSizes)
+            if (!Save(args[2], QStringLiteral("swp-wizard-%1.png").arg(size), AppIcon(size)))
+                return 1;
+        return 0;
+    }
     if (args.size() != 2) {
-        QTextStream(stderr) << "usage: swp_artgen <output folder> | --sheet <folder> <out.png>\n";
+        QTextStream(stderr) << "usage: swp_artgen <output folder> | --sheet <folder> <out.png>"
+                               " | --icons <folder>\n";
         return 2;
     }
     if (!QDir().mkpath(args[1]))

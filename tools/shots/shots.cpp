@@ -1,6 +1,8 @@
 // Pictures of the program for the documentation and for `make run`.
 //   swp-shots windows OUTPUT_FOLDER   every window and page, one PNG each
 //   swp-shots screen FILE.png         the whole screen of the display
+//   swp-shots painted X Y W H         exit 0 when that part of the screen
+//                                     shows a painted window
 // The windows use the product folder beside the program (swp-wizard.ini and
 // the files it names), as the program does.
 
@@ -38,6 +40,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <cstdio>
 #include <cstring>
@@ -204,6 +207,28 @@ int Screen(const QString &file)
     return Save(screen->grabWindow(0), file) ? 0 : 1;
 }
 
+// A window that is mapped but not yet drawn shows as one flat colour (the
+// X server's background); a painted launcher shows its picture.
+int Painted(const QStringList &args)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    int rect[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        rect[i] = args[2 + i].toInt(&ok);
+        if (!ok)
+            return 2;
+    }
+    if (!screen || rect[2] <= 0 || rect[3] <= 0)
+        return 1;
+    const QImage img = screen->grabWindow(0, rect[0], rect[1], rect[2], rect[3]).toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < img.height() && colours.size() < 16; ++y)
+        for (int x = 0; x < img.width() && colours.size() < 16; ++x)
+            colours.insert(img.pixel(x, y));
+    return colours.size() >= 16 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -215,6 +240,9 @@ int main(int argc, char **argv)
         return Windows(QDir(args[2]));
     if (args.size() == 3 && args[1] == QLatin1String("screen"))
         return Screen(args[2]);
-    std::fprintf(stderr, "usage: swp-shots windows OUTPUT_FOLDER | swp-shots screen FILE.png\n");
+    if (args.size() == 6 && args[1] == QLatin1String("painted"))
+        return Painted(args);
+    std::fprintf(stderr, "usage: swp-shots windows OUTPUT_FOLDER | swp-shots screen FILE.png"
+                         " | swp-shots painted X Y W H\n");
     return 2;
 }
