@@ -15,6 +15,13 @@
 -- TLVs then make sense, otherwise with the first candidate under which they
 -- do.
 
+-- Loaded twice (installed in a plugin folder and named with -X lua_script),
+-- the second copy steps aside: a protocol can be registered only once.
+do
+    local found, existing = pcall(Dissector.get, "swp")
+    if found and existing ~= nil then return end
+end
+
 local swp = Proto("swp", "Setup Wizard Protocol")
 
 local HEADER_LEN = 18
