@@ -383,10 +383,14 @@ local function add_value(t, ptvb, value, l, opcode, item)
         if l > 0 then item:add(f.tlv_value, value) end
         return nil
     end
-    if t == 0x00 then item:add(f.device_mode, value)
+    if t == 0x00 then
+        item:add(f.device_mode, value)
+        return "mode " .. (device_modes[value:uint()] or tostring(value:uint()))
     elseif t == 0x01 then item:add(f.dev_name, value); return "name " .. value:string()
     elseif t == 0x02 then item:add(f.dev_mac, value)
-    elseif t == 0x30 then item:add(f.ip_mode, value)
+    elseif t == 0x30 then
+        item:add(f.ip_mode, value)
+        return value:uint() ~= 0 and "DHCP" or "static address"
     elseif t == 0x31 then item:add(f.lan_ip, value); return "ip " .. tostring(value:ipv4())
     elseif t == 0x32 then item:add(f.lan_netmask, value)
     elseif t == 0x33 then item:add(f.lan_gateway, value)
