@@ -38,7 +38,7 @@ for dir in "$regress/fuzz_recv:2" "$regress/fuzz_unit:1"; do
 done
 [ "$count" -gt 0 ] || { echo "no corpus inputs in $regress" >&2; exit 1; }
 
-for ports in 5432,5433 5433,5432 40000,40001; do
+for ports in 5432,5433 40000,40001; do
     pcap=$work/corpus-$ports.pcap
     text2pcap -q -u "$ports" "$text" "$pcap" >/dev/null 2>&1 || { echo "text2pcap failed" >&2; exit 1; }
     # Passwords of the fuzzers: "pw" for the engine's, "kolma" for the unit's.

@@ -33,7 +33,8 @@ void PutLittle32(QByteArray &out, std::uint32_t v)
 std::uint32_t Sum(const QByteArray &data, std::uint32_t sum = 0)
 {
     for (qsizetype i = 0; i + 1 < data.size(); i += 2)
-        sum += static_cast<std::uint32_t>(static_cast<std::uint8_t>(data[i]) << 8 | static_cast<std::uint8_t>(data[i + 1]));
+        sum += static_cast<std::uint32_t>(static_cast<std::uint8_t>(data[i]) << 8
+                                          | static_cast<std::uint8_t>(data[i + 1]));
     if (data.size() % 2)
         sum += static_cast<std::uint32_t>(static_cast<std::uint8_t>(data.back()) << 8);
     return sum;
