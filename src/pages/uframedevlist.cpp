@@ -162,9 +162,9 @@ bool TFrameDevList::event(QEvent *event)
 {
     if (event->type() == TMessageEvent::EventType()) {
         const auto *m = static_cast<TMessageEvent *>(event);
-        // Whatever request timed out, the search is over once the engine
-        // has stopped waiting; the page's own timer is only the fallback.
-        if (m->Msg == UM_UDP_TIMEOUT && TimerSearch->isActive())
+        // The search is over once the engine has stopped waiting for the
+        // discovery; the page's own timer is only the fallback.
+        if (m->Msg == UM_UDP_TIMEOUT && m->WParam == REQ_DISCOVER && TimerSearch->isActive())
             TimerSearchTimer();
         return true;
     }

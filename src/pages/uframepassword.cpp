@@ -109,7 +109,7 @@ bool TFramePassword::event(QEvent *event)
     if (event->type() != TMessageEvent::EventType())
         return TFrameBase::event(event);
     const auto *m = static_cast<TMessageEvent *>(event);
-    if (!m_login.IsOpen())
+    if (!m_login.Accepts())
         return true;
     if (m->Msg == UM_UDP_REPLY) {
         if (m->WParam == REQ_LOGIN) {

@@ -12,8 +12,12 @@ int TProgressRun::Run(QWidget *page, std::function<void()> onProcess)
 {
     auto window = std::make_unique<TFormProgress>();
     m_window = window.get();
+    m_started = false;
     window->TimerTag = 0;
-    window->OnProcess = std::move(onProcess);
+    window->OnProcess = [this, onProcess = std::move(onProcess)] {
+        m_started = true;
+        onProcess();
+    };
     const int result = window->ShowCentered(page);
     window.reset();
     return result;
@@ -52,7 +56,7 @@ void TIPApplyExchange::OnProcess()
 
 void TIPApplyExchange::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
 {
-    if (!m_run.IsOpen())
+    if (!m_run.Accepts())
         return;
     TFormUDP *udp = FormUDP();
     if (msg == UM_UDP_REPLY) {

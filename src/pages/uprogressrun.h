@@ -22,11 +22,16 @@ public:
     // The window exists and has not been ended yet (an ended window lives
     // on until its modal loop unwinds).
     bool IsOpen() const;
+    // Open and its first request started. A reply or time-out that arrives
+    // before that was posted for a request of before the run (a read the
+    // page started on entry, say) and is not the run's.
+    bool Accepts() const { return IsOpen() && m_started; }
     // Ends the window with the result; nothing when it is gone.
     void End(int result);
 
 private:
     QPointer<TFormProgress> m_window;
+    bool m_started = false;
 };
 
 // The IP apply exchange of the setup method and IP configuration pages:
@@ -47,6 +52,7 @@ public:
     // arrive while no window is open are dropped.
     void HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
     bool IsOpen() const { return m_run.IsOpen(); }
+    bool Accepts() const { return m_run.Accepts(); }
 
     bool Retry = false;
 

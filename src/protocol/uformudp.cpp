@@ -7,6 +7,7 @@
 #include "platform/umessages.h"
 #include "urc4encry.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
@@ -59,15 +60,44 @@ int WalkTlvs(const std::uint8_t *payload, std::size_t length, Handler &&handle)
     return reader.Count();
 }
 
-// "%02X " per byte, 16 bytes a line.
+// Network keys and WPS PINs must not reach a log that users send to
+// others for diagnosis: their value bytes are traced as "**", which keeps
+// their length and every other byte readable.
+bool IsSecretTlv(std::uint8_t type)
+{
+    return type == Tlv::WL_WEPKEY || type == Tlv::WL_WPA_PSK || type == Tlv::WL_WPS_PIN;
+}
+
+// A length and a mask for the field lines of a secret value.
+QByteArray MaskedValue(std::size_t length)
+{
+    return '(' + QByteArray::number(static_cast<qulonglong>(length)) + ") " +
+           QByteArray(static_cast<qsizetype>(length), '*');
+}
+
+// "%02X " per byte, 16 bytes a line; the value bytes of secret TLVs as "**".
+// The payload is plain here: requests are traced before they are enciphered,
+// replies after they are deciphered.
 void TraceBytes(const std::uint8_t *data, std::size_t size)
 {
+    std::vector<bool> secret(size, false);
+    PacketHeader h{};
+    if (ParseHeader(data, size, h) == HeaderError::None && h.Opcode != OP_DISCOVER && h.Opcode != OP_SITE_SURVEY) {
+        CTlvReader reader(data + HEADER_SIZE, size - HEADER_SIZE);
+        TlvField f;
+        while (reader.Next(f)) {
+            if (!IsSecretTlv(f.Type))
+                continue;
+            const auto at = static_cast<std::size_t>(f.Value - data);
+            std::fill_n(secret.begin() + static_cast<std::ptrdiff_t>(at), f.Length, true);
+        }
+    }
     static const char digits[] = "0123456789ABCDEF";
     char line[16 * 3 + 1];
     std::size_t pos = 0;
     for (std::size_t i = 0; i < size; ++i) {
-        line[pos++] = digits[data[i] >> 4];
-        line[pos++] = digits[data[i] & 0x0F];
+        line[pos++] = secret[i] ? '*' : digits[data[i] >> 4];
+        line[pos++] = secret[i] ? '*' : digits[data[i] & 0x0F];
         line[pos++] = ' ';
         if (pos == 16 * 3 || i + 1 == size) {
             line[pos] = '\0';
@@ -180,7 +210,7 @@ void StoreConfigField(const ConfigField &c, const TlvField &f)
     case ConfigKind::DevicePin:
         if (FieldNumber(f, 4, v)) {
             g_Var.CurWlConfig.WL_DEVICE_PIN = static_cast<std::int32_t>(v);
-            DebugPrintf("  WL_WPS_PIN=0x%08X", v);
+            DebugPrintf("  WL_WPS_PIN=%s", MaskedValue(4).constData());
         }
         break;
     }
@@ -380,6 +410,9 @@ void TFormUDP::ArmWait(int timeout)
         if (!TimerWait.isActive() || TimerWait.interval() != timeout)
             TimerWait.start(timeout);
     } else {
+        // No wait: a wait still running for an earlier request would
+        // otherwise end with a time-out that no request is waiting for.
+        TimerWait.stop();
         State = REQ_NONE;
     }
 }
@@ -405,7 +438,10 @@ void TFormUDP::TimerWaitTimer()
 {
     TimerWait.stop();
     DebugPrintf("TFormUDP::TimerWaitTimer() %d", State);
-    Post(UM_UDP_TIMEOUT, static_cast<WPARAM>(State), 0);
+    // A time-out names the request it ends; with none pending there is
+    // nothing to end.
+    if (State != REQ_NONE)
+        Post(UM_UDP_TIMEOUT, static_cast<WPARAM>(State), 0);
     State = REQ_NONE;
 }
 
@@ -612,7 +648,13 @@ void TFormUDP::ProcRecvData(std::uint8_t *data, int length, CUDPSocket *socket, 
         DebugPrintf("TFormUDP::ProcRecvData() FAIL received a request");
         return;
     }
-    if (!SameMac(PeerMac, kBroadcastMac) && !SameMac(h.Mac, PeerMac)) {
+    // A login reply counts only from the unit the login named, whether the
+    // filter is open (after a discovery) or still holds an earlier unit: a
+    // neighbour's answer must neither decide the login nor take the session.
+    const std::uint8_t *expected = h.Opcode == OP_LOGIN ? g_Var.SelectedDevice.Mac
+                                   : SameMac(PeerMac, kBroadcastMac) ? nullptr
+                                                                     : PeerMac;
+    if (expected && !SameMac(h.Mac, expected)) {
         DebugPrintf("TFormUDP::ProcRecvData() FAIL destination address doesn't match");
         return;
     }
@@ -812,7 +854,7 @@ void TFormUDP::RecvStationGetConfig(const PacketHeader &h, const std::uint8_t *p
     WalkTlvs(payload, h.Length, [](const TlvField &f) {
         if (f.Type == Tlv::WL_WPS_PIN) {
             SetField(g_Var.DevicePinText, ValueBytes(f));
-            DebugPrintf("  AP Client PIN Code = %s", g_Var.DevicePinText);
+            DebugPrintf("  AP Client PIN Code = %s", MaskedValue(f.Length).constData());
         } else {
             DebugPrintf("  TLV=0x%X", f.Type);
         }

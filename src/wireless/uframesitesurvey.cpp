@@ -52,7 +52,9 @@ bool TFrameSiteSurvey::CanEnter(TFrameBase *fromPage, int direction, LPARAM para
 {
     g_Var.SelectedAP = SurveyEntry();
     SurveyList->clear();
-    BtnRefresh->click();
+    // Not a click: Refresh is still disabled when the page was left while
+    // it searched, and entering always starts a new survey.
+    BtnRefreshClick();
     return TFrameBase::CanEnter(fromPage, direction, param);
 }
 

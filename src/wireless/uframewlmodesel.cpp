@@ -189,7 +189,7 @@ bool TFrameWlModeSel::event(QEvent *e)
 void TFrameWlModeSel::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
 {
     const int code = static_cast<int>(wParam);
-    if (!m_run.IsOpen()) {
+    if (!m_run.Accepts()) {
         // Only the answer to the mode read on entry matters now.
         if (msg == UM_UDP_REPLY && code == REQ_GET_CONFIG)
             ShowMode();

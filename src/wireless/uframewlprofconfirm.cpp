@@ -331,7 +331,7 @@ bool TFrameWlProfConfirm::event(QEvent *e)
 
 void TFrameWlProfConfirm::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
 {
-    if (!m_run.IsOpen())
+    if (!m_run.Accepts())
         return;
     TFormUDP *udp = FormUDP();
     if (!udp)

@@ -240,6 +240,10 @@ void TFrameWPSMethod::BtnNextClick()
             SetField(g_Var.Profile.WL_SSID, EdtSSID->text().toUtf8());
     }
     m_retry = true;
+    // Each Connect is a run of its own: a start status seen by an earlier
+    // run says nothing about this one.
+    HaveStartTick = false;
+    StartTick = 0;
     const int result = m_run.Run(this, [this] { StartConnect(); });
     if (result == 1) {
         Navigate(NAV_NEXT);
@@ -318,7 +322,7 @@ bool TFrameWPSMethod::event(QEvent *e)
 void TFrameWPSMethod::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
 {
     const int code = static_cast<int>(wParam);
-    if (!m_run.IsOpen()) {
+    if (!m_run.Accepts()) {
         if (msg == UM_UDP_REPLY && code == REQ_STATION_GET_CONFIG) {
             const QString pin = QString::fromUtf8(FieldText(g_Var.DevicePinText));
             LbDevPINCode->setText(pin);

@@ -222,13 +222,17 @@ QLabel *NewSearchPanel(QWidget *parent, const QRect &geometry)
 
 void TSurveyRun::Start() const
 {
+    // Whatever ran before (a survey of an earlier visit, a login) is over
+    // for this list: it starts from an empty list with its buttons reset.
+    List->clear();
     TFormUDP *udp = FormUDP();
     if (udp && !udp->LoggedIn) {
+        Refresh->setEnabled(true);
+        Search->hide();
         udp->SendLogin(5000);
         return;
     }
     Refresh->setEnabled(false);
-    List->clear();
     Search->show();
     Search->raise();
     if (udp)
@@ -241,7 +245,11 @@ bool TSurveyRun::Message(unsigned msg, std::uintptr_t wParam, std::intptr_t lPar
         Start();
         return false;
     }
-    if ((msg != UM_UDP_REPLY || wParam != REQ_SITE_SURVEY) && msg != UM_UDP_TIMEOUT)
+    // Only the survey's own request and the login before it end a survey; a
+    // late time-out of another page's request is not the end of this one.
+    const bool ownReply = msg == UM_UDP_REPLY && wParam == REQ_SITE_SURVEY;
+    const bool ownTimeout = msg == UM_UDP_TIMEOUT && (wParam == REQ_SITE_SURVEY || wParam == REQ_LOGIN);
+    if (!ownReply && !ownTimeout)
         return false;
     QList<SurveyEntry> entries;
     if (TFormUDP *udp = FormUDP()) {
@@ -250,6 +258,9 @@ bool TSurveyRun::Message(unsigned msg, std::uintptr_t wParam, std::intptr_t lPar
         else
             udp->GetSurveyList(entries);
     }
+    // The engine's list is the whole result, also when it is an earlier
+    // survey's (a time-out): it replaces the rows rather than adding to them.
+    List->clear();
     List->AddEntries(entries);
     Refresh->setEnabled(true);
     Search->hide();

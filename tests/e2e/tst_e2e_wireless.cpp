@@ -3,6 +3,7 @@
 #include "../support/dialogdriver.h"
 
 #include "app/uformmain.h"
+#include "app/udebug.h"
 #include "app/uglobalvar.h"
 #include "controls/utrifacebtn.h"
 #include "pages/uframedevlist.h"
@@ -29,6 +30,7 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -52,6 +54,45 @@ QByteArray ReadFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The debug log switched on for one test, in a folder of its own, and back
+// off (the test program has no switch file) when it ends.
+struct TDebugLogOn
+{
+    QTemporaryDir Dir;
+    TDebugLogOn()
+    {
+        QFile(Dir.filePath(QStringLiteral("swp-wizard.Log"))).open(QIODevice::WriteOnly);
+        g_Debug.Open(Dir.filePath(QStringLiteral("swp-wizard")));
+    }
+    ~TDebugLogOn() { g_Debug.Open(QCoreApplication::applicationFilePath()); }
+    QByteArray Text() const { return ReadFile(Dir.filePath(QStringLiteral("swp-wizard.Log"))); }
+};
+
+// Where a secret could stand in a log: as text in either case, or as the
+// hex lines of a datagram (joined, so a value split over two lines counts).
+QString SecretInLog(const QByteArray &log, const QByteArray &secret)
+{
+    QByteArray dump;
+    for (const QByteArray &line : log.split('\n')) {
+        // Past the time stamp and thread id: "(12:00:00:000 0x1F) ".
+        const qsizetype text = line.startsWith('(') ? line.indexOf(") ") + 2 : 0;
+        const QByteArray l = line.mid(text).trimmed() + ' ';
+        if (QRegularExpression(QStringLiteral("^([0-9A-F*]{2} )+$")).match(QString::fromLatin1(l)).hasMatch())
+            dump += l;
+    }
+    for (const QByteArray &form : {secret, secret.toUpper(), secret.toLower()}) {
+        if (log.contains(form))
+            return QStringLiteral("as text: ") + QString::fromUtf8(form);
+        if (dump.contains(form.toHex(' ').toUpper() + ' '))
+            return QStringLiteral("as hex: ") + QString::fromUtf8(form);
+    }
+    // A key typed as hex digits may travel as the bytes they spell.
+    if (QRegularExpression(QStringLiteral("^([0-9A-Fa-f]{2})+$")).match(QString::fromLatin1(secret)).hasMatch()
+        && dump.contains(QByteArray::fromHex(secret).toHex(' ').toUpper() + ' '))
+        return QStringLiteral("as the bytes it spells: ") + QString::fromUtf8(secret);
+    return {};
 }
 
 } // namespace
@@ -136,6 +177,9 @@ private slots:
         CE2EUnit unit({QStringLiteral("--apply-delay"), QStringLiteral("100")});
         QString error;
         QVERIFY2(unit.Start(&error), qPrintable(error));
+        // With the debug log on, the key goes to the unit and is read back,
+        // but never reaches the log.
+        TDebugLogOn log;
         CE2EWizard w;
         LogIn(w);
         TFrameWlProfile *profile = ToApProfile(w);
@@ -176,6 +220,12 @@ private slots:
         if (security == 2)
             QCOMPARE(wireless.value(QLatin1String("wpaPassphrase")).toString(), key);
         QCOMPARE(FieldText(g_Var.CurWlConfig.WL_SSID), QByteArray("e2e-net")); // read back
+
+        const QByteArray text = log.Text();
+        QVERIFY(text.contains("TFormUDP::SendWlSetting()"));
+        QVERIFY(text.contains("[Tx] size="));
+        if (!key.isEmpty())
+            QVERIFY2(SecretInLog(text, key.toUtf8()).isEmpty(), qPrintable(SecretInLog(text, key.toUtf8())));
     }
 
     // The mode changes to bridge (on to the survey) and back to access

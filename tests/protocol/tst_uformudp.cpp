@@ -53,11 +53,14 @@ private slots:
     void loginResultAndPort_data();
     void loginResultAndPort();
     void logout();
+    void loginOnlyFromTheSelectedUnit_data();
+    void loginOnlyFromTheSelectedUnit();
     void getConfigFields();
     void getConfigCutShort();
     void setConfigOnlyForItsCodes();
     void waitTimer();
     void backToBackRequests();
+    void noWaitEndsTheRunningWait();
     void surveyEntries_data();
     void surveyEntries();
     void surveyNumbers_data();
@@ -65,6 +68,8 @@ private slots:
     void stationPin();
     void eventsInAnyState();
     void traceOfDatagram();
+    void traceHidesSecrets_data();
+    void traceHidesSecrets();
     void networkTextIsNoFormat();
 
 private:
@@ -563,6 +568,49 @@ void TestFormUDP::loginResultAndPort()
     QCOMPARE(m_wire.Sent.value(2).Port, UNIT_PORT);
 }
 
+// Two units on the LAN: only the unit the login names decides it, whether the
+// filter is open after a discovery or still holds a unit of an earlier login.
+void TestFormUDP::loginOnlyFromTheSelectedUnit_data()
+{
+    QTest::addColumn<bool>("earlierLogin");
+    QTest::addColumn<int>("neighbourResult");
+    QTest::addColumn<int>("selectedResult");
+    QTest::newRow("neighbour accepts first") << false << 1 << 0;
+    QTest::newRow("neighbour refuses first") << false << 0 << 1;
+    QTest::newRow("filter on the neighbour, selected accepts") << true << 1 << 1;
+    QTest::newRow("filter on the neighbour, selected refuses") << true << 1 << 0;
+}
+
+void TestFormUDP::loginOnlyFromTheSelectedUnit()
+{
+    QFETCH(bool, earlierLogin);
+    QFETCH(int, neighbourResult);
+    QFETCH(int, selectedResult);
+    Start();
+    if (earlierLogin) {
+        std::memcpy(g_Var.SelectedDevice.Mac, kUnitB, 6);
+        Login(kUnitB);
+        m_engine->SendLogout(0);
+        std::memcpy(g_Var.SelectedDevice.Mac, kUnitA, 6);
+    }
+    m_engine->SendLogin(5000);
+    m_log->Mark();
+    Reply(OP_LOGIN, Tlv1(Tlv::RESULT, static_cast<std::uint8_t>(neighbourResult)), kUnitB);
+    QVERIFY(m_log->Lines().contains("TFormUDP::ProcRecvData() FAIL destination address doesn't match"));
+    QCOMPARE(m_sink->Take(), QList<Msg>{});
+    QCOMPARE(m_engine->State, REQ_LOGIN);
+    QVERIFY(!m_engine->LoggedIn);
+
+    Reply(OP_LOGIN, Tlv1(Tlv::RESULT, static_cast<std::uint8_t>(selectedResult)), kUnitA);
+    QCOMPARE(m_sink->Take(), (QList<Msg>{{UM_UDP_REPLY, REQ_LOGIN, selectedResult}}));
+    QCOMPARE(m_engine->LoggedIn, selectedResult != 0);
+    if (selectedResult != 0)
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(m_engine->PeerMac), 6),
+                 QByteArray(reinterpret_cast<const char *>(kUnitA), 6));
+    else
+        QVERIFY(std::memcmp(m_engine->PeerMac, kUnitB, 6) != 0 || earlierLogin);
+}
+
 void TestFormUDP::logout()
 {
     Start();
@@ -617,7 +665,7 @@ void TestFormUDP::getConfigFields()
                                      "  WL_CH_LIST=(3)  1 6 11", "  WL_EXT_CH=2", "  WL_STD_CH=6",
                                      "  WL_SECURITY_MODE=2", "  WL_AUTH_MODE=1", "  WL_WEPKEY_LEN=1",
                                      "  WL_WEPKEY_INDEX=3", "  WL_WPA_MODE=2", "  WL_WPA_CIPHER=1",
-                                     "  WL_WPS_PIN=0x00BC614E", "  TLV=0x7F"};
+                                     "  WL_WPS_PIN=(4) ****", "  TLV=0x7F"};
     QCOMPARE(m_log->Lines().mid(m_log->Lines().indexOf("TFormUDP::RecvGetConfig()")), expected);
 
     // SSIDs: 32 characters whole, longer ones cut to the field.
@@ -708,6 +756,19 @@ void TestFormUDP::backToBackRequests()
     QTest::qWait(100);
     QCOMPARE(m_sink->Take(), QList<Msg>{});
     QCOMPARE(g_Var.CurIPSettings.IP_MODE, 0);
+}
+
+// A request sent without a wait while an earlier one still waits: neither a
+// reply nor a time-out message follows, for either of them.
+void TestFormUDP::noWaitEndsTheRunningWait()
+{
+    Start();
+    m_engine->SendGetMode(40);
+    m_engine->SendLogout(0);
+    QVERIFY(!m_engine->TimerWait.isActive());
+    QTest::qWait(120);
+    QCOMPARE(m_sink->Take(), QList<Msg>{});
+    QVERIFY(!m_log->Lines().contains("TFormUDP::TimerWaitTimer() 0"));
 }
 
 static QByteArray SurveyEntryBytes(char flag0, const QByteArray &ssid, const char signal[3], const char channel[3],
@@ -801,7 +862,7 @@ void TestFormUDP::stationPin()
     m_log->Mark();
     Reply(OP_STATION_GET_CONFIG, TlvText(Tlv::WL_WPS_PIN, "12345670") + Tlv1(Tlv::RESULT, 1));
     QCOMPARE(QByteArray(g_Var.DevicePinText), QByteArray("12345670"));
-    QVERIFY(m_log->Lines().contains("  AP Client PIN Code = 12345670"));
+    QVERIFY(m_log->Lines().contains("  AP Client PIN Code = (8) ********"));
     QVERIFY(m_log->Lines().contains("  TLV=0x91"));
     m_engine->SendStationGetConfig(3000);
     Reply(OP_STATION_GET_CONFIG, TlvText(Tlv::WL_WPS_PIN, "123456789012345") + Hex("6c09"));
@@ -844,6 +905,65 @@ void TestFormUDP::traceOfDatagram()
     QCOMPARE(lines.value(4), QByteArray("00 13 7F 11 01 01 01 01 01 01 01 01 01 01 01 01 "));
     QCOMPARE(lines.value(5), QByteArray("01 01 01 01 01 "));
     QCOMPARE(lines.value(6), QByteArray("TFormUDP::RecvGetConfig()"));
+}
+
+// Keys and PINs never reach the trace, neither in the hex lines nor in the
+// field lines: their bytes are masked, their length stays readable.
+void TestFormUDP::traceHidesSecrets_data()
+{
+    QTest::addColumn<EngineAction>("exchange");
+    QTest::addColumn<QByteArray>("secret");
+    QTest::addColumn<QByteArray>("fieldLine");
+    const QByteArray psk = "my passphrase 1";
+    QTest::newRow("access point, WPA key") << EngineAction([psk](TFormUDP &e) {
+        g_Var.Profile.WL_SECURITY_MODE = 2;
+        SetField(g_Var.Profile.WL_WPA_PSK, psk);
+        e.SendWlSetting(32000);
+    }) << psk << QByteArray();
+    QTest::newRow("station, WEP key") << EngineAction([](TFormUDP &e) {
+        g_Var.Profile.WL_SECURITY_MODE = 1;
+        SetField(g_Var.Profile.WL_WEPKEY, "0a1b2c3d4e");
+        e.SendWlStationSetting(32000);
+    }) << QByteArray("0a1b2c3d4e") << QByteArray();
+    QTest::newRow("WPS PIN") << EngineAction([](TFormUDP &e) {
+        g_Var.Profile.WL_WPS_PIN = 31415926;
+        e.SendWPSPIN(10000);
+    }) << QByteArray("31415926") << QByteArray();
+    QTest::newRow("unit's PIN in its configuration") << EngineAction([this](TFormUDP &e) {
+        e.SendGetConfig(15000);
+        Reply(OP_GET_CONFIG, TlvText(Tlv::WL_WPS_PIN, Hex("75bcd15a")));
+    }) << Hex("75bcd15a") << QByteArray("  WL_WPS_PIN=(4) ****");
+    QTest::newRow("bridge's PIN") << EngineAction([this](TFormUDP &e) {
+        e.SendStationGetConfig(3000);
+        Reply(OP_STATION_GET_CONFIG, TlvText(Tlv::WL_WPS_PIN, "27182818"));
+    }) << QByteArray("27182818") << QByteArray("  AP Client PIN Code = (8) ********");
+    QTest::newRow("keys a unit sends back") << EngineAction([this](TFormUDP &e) {
+        e.SendGetConfig(15000);
+        Reply(OP_GET_CONFIG, TlvText(Tlv::WL_WPA_PSK, "unit passphrase") + TlvText(Tlv::WL_WEPKEY, "1234567890"));
+    }) << QByteArray("unit passphrase") << QByteArray();
+}
+
+void TestFormUDP::traceHidesSecrets()
+{
+    QFETCH(EngineAction, exchange);
+    QFETCH(QByteArray, secret);
+    QFETCH(QByteArray, fieldLine);
+    Start();
+    m_log->Mark();
+    exchange(*m_engine);
+    const QByteArrayList lines = m_log->Lines();
+    const QByteArray all = lines.join('\n');
+    QVERIFY(all.contains("** ** **"));
+    QVERIFY2(!all.contains(secret), all.constData());
+    // As hex, also across the line breaks of the dump.
+    QByteArray dump;
+    for (const QByteArray &line : lines)
+        if (line.endsWith(' '))
+            dump += line;
+    QVERIFY2(!dump.contains(secret.toHex(' ').toUpper() + ' '), dump.constData());
+    QVERIFY2(!dump.contains(secret.left(4).toHex(' ').toUpper() + ' '), dump.constData());
+    if (!fieldLine.isEmpty())
+        QVERIFY2(lines.contains(fieldLine), all.constData());
 }
 
 void TestFormUDP::networkTextIsNoFormat()

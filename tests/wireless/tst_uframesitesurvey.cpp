@@ -212,6 +212,64 @@ private slots:
         QVERIFY(!page->BtnNext->isEnabled());
     }
 
+    // The page can be left at any moment and entered again: the answer to a
+    // survey that reached another page does not keep the next visit on
+    // "Searching...", and entering always sends a new survey.
+    void leftWhileSearching()
+    {
+        b->LogIn();
+        TFrameSiteSurvey *page = Enter();
+        QVERIFY(page->PlSearch->isVisible());
+        b->Form->SwitchPage(setupMethod, DIR_FORWARD, 0);
+        QTRY_COMPARE(b->Engine->State, REQ_NONE); // answered, to the other page
+        b->Settle();
+        Enter(DIR_BACKWARD);
+        QTRY_COMPARE(page->SurveyList->topLevelItemCount(), 4);
+        QCOMPARE(b->Unit->Opcodes(), (QList<std::uint8_t>{OP_SITE_SURVEY, OP_SITE_SURVEY}));
+        QVERIFY(!page->PlSearch->isVisible());
+        QVERIFY(page->BtnRefresh->isEnabled());
+        QVERIFY(page->BtnWPS->isEnabled());
+    }
+
+    // A time-out is the end of a survey only when it names the survey (or
+    // the login before it).
+    void strayTimeout_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("another request's") << REQ_GET_CONFIG;
+        QTest::newRow("naming no request") << REQ_NONE;
+    }
+
+    void strayTimeout()
+    {
+        QFETCH(int, code);
+        b->LogIn();
+        TFrameSiteSurvey *page = Enter();
+        SendMessage(b->Form.get(), UM_UDP_TIMEOUT, static_cast<WPARAM>(code), 0);
+        QVERIFY(page->PlSearch->isVisible());
+        QVERIFY(!page->BtnRefresh->isEnabled());
+        QTRY_COMPARE(page->SurveyList->topLevelItemCount(), 4);
+        QVERIFY(page->BtnRefresh->isEnabled());
+    }
+
+    // A lost session and a lost login on Refresh show the engine's last
+    // survey once, not appended to the rows already shown.
+    void lostLoginOnRefreshShowsEachNetworkOnce()
+    {
+        b->LogIn();
+        TFrameSiteSurvey *page = Enter();
+        QTRY_COMPARE(page->SurveyList->topLevelItemCount(), 4);
+        b->Engine->LoggedIn = false;
+        b->Unit->Answers[OP_LOGIN] = FakeUnit::Lose;
+        QTest::mouseClick(page->BtnRefresh, Qt::LeftButton);
+        QTRY_COMPARE(b->Unit->Opcodes(), (QList<std::uint8_t>{OP_SITE_SURVEY, OP_LOGIN}));
+        QTRY_COMPARE(b->Engine->State, REQ_NONE);
+        b->Settle();
+        QCOMPARE(page->SurveyList->topLevelItemCount(), 4);
+        QCOMPARE(Column(page->SurveyList, 1), (QStringList{"strong", "Corp", "Middle", "Weak"}));
+        QVERIFY(page->BtnRefresh->isEnabled());
+    }
+
     // Test mode: no unit, no pick; Connect and WPS carry the test record.
     void testMode()
     {

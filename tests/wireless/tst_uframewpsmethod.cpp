@@ -23,6 +23,11 @@ struct WpsScript
 } // namespace
 Q_DECLARE_METATYPE(WpsScript)
 
+// Status values of the unit's WPS events.
+constexpr int WpsIdle = 1;
+constexpr int WpsFail = 2;
+constexpr int WpsStart = 3;
+
 // The WPS page in the wizard window against the stand-in unit.
 class TestWPSMethod : public QObject
 {
@@ -265,6 +270,38 @@ private slots:
         b->Settle();
         QCOMPARE(b->Unit->Opcodes(), QList<std::uint8_t>{OP_SET_CONFIG});
         QCOMPARE(b->Boxes.Texts, QStringList{"Unable to connect to the device."});
+    }
+
+    // Each Connect is a run of its own: after a run that saw the start and
+    // then failed, a unit that only reports "Idle" is no success.
+    void startOfAnEarlierRunDoesNotCount()
+    {
+        b->LogIn();
+        TFrameWPSMethod *page = Enter(DEVICE_AP);
+        page->TimeLimitMs = 300;
+        FakeUnit *unit = b->Unit.get();
+        auto statuses = std::make_shared<QList<int>>(QList<int>{WpsStart, WpsFail});
+        b->Unit->Answers[OP_SET_CONFIG] = [unit, statuses](const UnitRequest &r) -> std::optional<QByteArray> {
+            int delay = 20;
+            for (int status : *statuses) {
+                QTimer::singleShot(delay, unit, [unit, status] {
+                    QCoreApplication::sendPostedEvents();
+                    unit->WpsStatus(status);
+                });
+                delay += 20;
+            }
+            return FakeUnit::Ok(r);
+        };
+        QTest::mouseClick(page->BtnNext, Qt::LeftButton);
+        b->Settle();
+        QCOMPARE(b->Boxes.Texts, QStringList{"Unable to connect to the device."});
+
+        *statuses = {WpsIdle};
+        QTest::mouseClick(page->BtnNext, Qt::LeftButton);
+        b->Settle();
+        QCOMPARE(b->Unit->Opcodes(), (QList<std::uint8_t>{OP_SET_CONFIG, OP_SET_CONFIG}));
+        QCOMPARE(b->Boxes.Texts, (QStringList{"Unable to connect to the device.", "Unable to connect to the device."}));
+        QCOMPARE(b->Form->CurrentPage(), page);
     }
 
     // Select opens the WPS survey window: the engine's messages reach its
