@@ -393,15 +393,22 @@ void TestDissectorWalk::wrongPassword()
 }
 
 // The debug log of the walk, as a capture, holds the datagrams the unit saw,
-// in the same order, byte for byte once enciphered again.
+// in the same order: byte for byte once enciphered again, but for the values
+// the wizard keeps out of its log (keys and PINs), whose TLVs keep their type
+// and length.
 void TestDissectorWalk::logMatchesCapture()
 {
-    const QStringList fields{"udp.srcport", "udp.dstport", "udp.payload"};
     const QString password = QString::fromLatin1(kPassword);
-    const QStringList unit = Fields(m_unitPcap, password, QStringLiteral("swp"), fields);
-    const QStringList log = Fields(m_logPcap, password, QStringLiteral("swp"), fields);
+    const QString noSecrets = QStringLiteral("swp && !(swp.tlv.type == 0x63 || swp.tlv.type == 0x6a "
+                                             "|| swp.tlv.type == 0x6c)");
+    const QStringList bytes{"udp.srcport", "udp.dstport", "udp.payload"};
+    const QStringList unit = Fields(m_unitPcap, password, noSecrets, bytes);
     QVERIFY(unit.size() > 30);
-    QCOMPARE(log, unit);
+    QCOMPARE(Fields(m_logPcap, password, noSecrets, bytes), unit);
+    const QStringList shape{"udp.srcport", "udp.dstport", "swp.mac", "swp.opcode", "swp.length", "swp.tlv.type",
+                            "swp.tlv.length"};
+    QCOMPARE(Fields(m_logPcap, password, QStringLiteral("swp"), shape),
+             Fields(m_unitPcap, password, QStringLiteral("swp"), shape));
 }
 
 QTEST_GUILESS_MAIN(TestDissectorWalk)

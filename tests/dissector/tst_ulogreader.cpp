@@ -107,6 +107,12 @@ void TestLogReader::read_data()
                        "TFormUDP::SendLogin()", "[Tx] size=18", discover}
         << QStringList{sent(10, 5432, "0d 10:00:00.000")}
         << 1;
+    QTest::newRow("bytes kept out of the log come out as '*'")
+        << QStringList{"Local IP:192.168.0.10", "[Rx] 192.168.1.254:5432 size=22",
+                       "53 57 50 31 32 33 34 35 02 02 50 43 00 00 01 08 ", "00 04 6A 02 ** ** "}
+        << QStringList{"rx 192.168.1.254:5432/02:50:43:00:00:01 > 192.168.0.10:5433/ff:ff:ff:ff:ff:ff 0d "
+                       "10:00:00.000 53 57 50 31 32 33 34 35 02 02 50 43 00 00 01 08 00 04 6a 02 2a 2a"}
+        << 0;
     QTest::newRow("a log that ends inside a packet")
         << QStringList{eth0, "[Rx] 192.168.1.254:5432 size=40", discover} << QStringList{} << 1;
     QTest::newRow("lines without a stamp and other traces are passed over")

@@ -418,8 +418,9 @@ local function add_value(t, ptvb, value, l, opcode, item)
     elseif t == 0x6B then item:add(f.wl_wps_pbc, ptvb(0, 0)); return "WPS push button"
     elseif t == 0x6C then
         -- A get-config reply carries the unit's PIN as a number; the PIN
-        -- request and the station reply carry text.
-        if opcode == 3 and l == 4 then
+        -- request and the station reply carry text. A debug log keeps
+        -- PINs and keys out: they come as '*' bytes and show as such.
+        if opcode == 3 and l == 4 and value:raw() ~= "****" then
             item:add(f.wl_wps_pin_number, value)
         elseif l > 0 then
             item:add(f.wl_wps_pin, value)

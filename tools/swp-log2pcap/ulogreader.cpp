@@ -10,13 +10,15 @@ constexpr std::uint16_t kClientPort = 5433;
 constexpr std::uint16_t kUnitPort = 5432;
 constexpr qsizetype kHeaderMac = 9;
 constexpr std::array<std::uint8_t, 6> kBroadcastMac{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr char kMasked = '*';
 
 // "(hh:mm:ss:mmm 0xTHREAD) text"
 const QRegularExpression kStamp(QStringLiteral("^\\((\\d\\d):(\\d\\d):(\\d\\d):(\\d\\d\\d) 0x[0-9A-Fa-f]+\\) (.*)$"));
 const QRegularExpression kAdapter(QStringLiteral("^Addr=([0-9A-Fa-f:]{17}), IP=([0-9.]+), Iface="));
 const QRegularExpression kTx(QStringLiteral("^\\[Tx\\] size=(\\d+)$"));
 const QRegularExpression kRx(QStringLiteral("^\\[Rx\\] ([0-9.]+):(\\d+) size=(\\d+)$"));
-const QRegularExpression kHex(QStringLiteral("^(?:[0-9A-F]{2} )+$"));
+// "**" is a byte the wizard keeps out of its log (a key or PIN value).
+const QRegularExpression kHex(QStringLiteral("^(?:(?:[0-9A-F]{2}|\\*\\*) )+$"));
 const QRegularExpression kPort(QStringLiteral("^  Port=(\\d+)$"));
 
 // Dotted IPv4 text; 0 when it is not one.
@@ -108,7 +110,11 @@ void CLogReader::Line(int number, const QByteArray &raw)
 
     if (m_havePending) {
         if (kHex.match(text).hasMatch()) {
-            m_pending.Bytes += QByteArray::fromHex(text.toLatin1());
+            // A masked byte comes out as '*', so that a masked key reads as
+            // "****" in the dissector.
+            for (const QString &token : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                m_pending.Bytes += token == QLatin1String("**") ? QByteArray(1, kMasked)
+                                                                 : QByteArray::fromHex(token.toLatin1());
             if (m_pending.Bytes.size() >= m_pending.Size) {
                 m_pending.Bytes.truncate(m_pending.Size);
                 Finish();
