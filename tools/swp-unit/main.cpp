@@ -109,6 +109,7 @@ int main(int argc, char *argv[])
         {"refuse-delay", "Delay of a refused login's reply.", "ms"},
         {"wps-script", "WPS run after a WPS request: success, fail, timeout or idle.", "name"},
         {"fault", "Inject a fault (see above); repeatable.", "text"},
+        {"pcap", "Write every datagram sent and received to this pcap file.", "file"},
         {"host-network", "Allow running outside a network namespace of its own."},
     });
     p.process(app);
@@ -152,6 +153,7 @@ int main(int argc, char *argv[])
     options.Unicast = p.isSet("unicast");
     options.ApplyAddress = p.isSet("apply-address");
     options.StatePath = p.value("state");
+    options.PcapPath = p.value("pcap");
     int port = options.Port;
     int sessionPort = -1, idle = -1, apply = -1, refuse = -1;
     if (!IntOption(p, "port", 1, 65535, port, &error) || !IntOption(p, "session-port", 0, 65535, sessionPort, &error)

@@ -1,5 +1,7 @@
 #include "uunitemulator.h"
 
+#include "upcaptap.h"
+
 #include "protocol/upacket.h"
 #include "protocol/urc4encry.h"
 #include "upacketprint.h"
@@ -174,9 +176,19 @@ void CUnitEmulator::Changed()
         Print(QStringLiteral("cannot keep the settings: ") + error);
 }
 
+bool CUnitEmulator::OpenCapture(QString *error)
+{
+    if (m_options.PcapPath.isEmpty())
+        return true;
+    m_pcap = std::make_unique<CPcapTap>(m_options.PcapPath);
+    return m_pcap->Open(error);
+}
+
 bool CUnitEmulator::Start(QString *error, bool *usage)
 {
     *usage = false;
+    if (!OpenCapture(error))
+        return false;
     QStringList names;
     if (!m_options.Interface.isEmpty()) {
         if (!QNetworkInterface::interfaceFromName(m_options.Interface).isValid()) {
@@ -277,6 +289,8 @@ void CUnitEmulator::Read(Port *port)
         if (n < 0)
             return;
         datagram.truncate(n);
+        if (m_pcap)
+            m_pcap->Received(port->Interface, port->Number, sender, senderPort, datagram);
         Accept(port, datagram, sender, senderPort);
     }
 }
@@ -823,9 +837,11 @@ void CUnitEmulator::Transmit(const Peer &to, const QByteArray &wire, const QByte
 {
     const QHostAddress dest = m_options.Unicast ? to.Address : QHostAddress(QHostAddress::Broadcast);
     qint64 sent = wire.size();
-    if (to.Via->Socket)
+    if (to.Via->Socket) {
         sent = to.Via->Socket->writeDatagram(wire, dest, to.Number);
-    else
+        if (m_pcap && sent >= 0)
+            m_pcap->Sent(to.Via->Interface, to.Via->Number, dest, to.Number, wire);
+    } else
         m_detachedReplies.append(wire);
     const bool survey = plain.size() > static_cast<qsizetype>(HDR_OPCODE)
                         && static_cast<std::uint8_t>(plain[HDR_OPCODE]) == OP_SITE_SURVEY;
