@@ -2,6 +2,7 @@
 
 #include "ucudpsocket.h"
 #include "udevicerecords.h"
+#include "udiagnosis.h"
 #include "uiphelp.h"
 #include "upacket.h"
 
@@ -81,6 +82,10 @@ public:
     bool OpenInterfaces();
     void CloseInterfaces();
     const std::vector<std::unique_ptr<CUDPSocket>> &Interfaces() const { return m_interfaces; }
+    // Datagrams since the last discovery with reset that failed the receive
+    // checks (its own echoed requests aside): what a diagnosis tells from
+    // "nothing arrived".
+    const TRejectCounts &Rejected() const { return m_rejected; }
 
     // Reads one datagram from an interface socket and passes it on.
     void UDPSocketRead(CUDPSocket *socket);
@@ -131,6 +136,7 @@ private:
     std::vector<std::uint8_t> m_recvBuffer;
     QString m_keyPassword;
     QByteArray m_key;
+    TRejectCounts m_rejected;
 };
 
 // The three-character decimal fields of a survey entry: leading blanks
