@@ -11,7 +11,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <ifaddrs.h>
-#include <linux/if_arp.h>
+#include <net/if_arp.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -125,8 +125,8 @@ QList<TDiagInterface> ReadDiagInterfaces()
         }
         ::freeifaddrs(list);
     }
-    if (if_nameindex *names = ::if_nameindex()) {
-        for (const if_nameindex *n = names; n->if_index != 0; ++n) {
+    if (struct if_nameindex *names = ::if_nameindex()) {
+        for (const struct if_nameindex *n = names; n->if_index != 0; ++n) {
             ifreq req{};
             std::strncpy(req.ifr_name, n->if_name, IFNAMSIZ - 1);
             if (::ioctl(fd, SIOCGIFFLAGS, &req) != 0)

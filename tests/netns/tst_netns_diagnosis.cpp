@@ -209,7 +209,7 @@ void TestNetnsDiagnosis::namesTheCause()
     TFormUDP engine;
     engine.SetUserMessageHook([](const QString &) {});
     if (engine.SendDiscover(kDiscoverMs, true))
-        QTRY_VERIFY_WITH_TIMEOUT(!m_sink->Take().isEmpty(), 5000);
+        QVERIFY(QTest::qWaitFor([this] { return !m_sink->Take().isEmpty(); }, 5000));
     QList<DeviceInfo> devices;
     engine.GetDeviceList(devices);
     QCOMPARE(!devices.isEmpty(), unitListed);

@@ -4,6 +4,7 @@
 
 #include "app/uglobalvar.h"
 #include "app/uwaitscale.h"
+#include "controls/sortlistview.h"
 #include "controls/utrifacebtn.h"
 #include "pages/uformdiagnosis.h"
 #include "pages/uframedevlist.h"
@@ -105,7 +106,7 @@ private slots:
         LoadIni(ini);
         TSearchingPage bench(canStart);
         TFrameDevList &page = bench.Page;
-        QVERIFY(!page.BtnDiagnose->isVisible());
+        QCOMPARE(page.BtnDiagnose->isVisible(), !canStart && offered);
         if (canStart && unitAnswers)
             bench.Hear(UnitDatagram(kUnitA, OP_DISCOVER, TlvText(Tlv::DEV_NAME, "a"), {}));
         QVERIFY(bench.Ended());

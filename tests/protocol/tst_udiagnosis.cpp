@@ -5,6 +5,7 @@
 
 #include "../support/fakeudp.h"
 
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -369,7 +370,8 @@ void TestDiagnosis::firewall()
     QFETCH(bool, firewalld);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, commands);
-    const std::optional<QByteArray> rules = ruleset.isNull() ? std::nullopt : std::optional<QByteArray>(ruleset);
+    // An empty text stands for rules that could not be read.
+    const std::optional<QByteArray> rules = ruleset.isEmpty() ? std::nullopt : std::optional<QByteArray>(ruleset);
     const QList<TDiagFinding> found = CheckFirewall(rules, ufw, firewalld);
     QCOMPARE(Names(found), expected);
     QCOMPARE(Commands(found), commands);
