@@ -498,21 +498,31 @@ TDiagReport RunDiagnosis(const TDiagInput &input, TDiagText text)
         state << (i.Tunnel     ? Say(text, "DiagTunnel", "tunnel")
                   : i.Wireless ? Say(text, "DiagWireless", "wireless")
                                : Say(text, "DiagWired", "wired"));
-        r.Checked << Fill(Say(text, "DiagCheckedInterface", "Interface %1: %2"), i.Name).replace(QLatin1String("%2"), state.join(QStringLiteral(", ")));
+        r.Checked << Fill(Say(text, "DiagCheckedInterface", "Interface %1: %2"), i.Name)
+                         .replace(QLatin1String("%2"), state.join(QStringLiteral(", ")));
     }
     r.Findings << CheckInterfaces(input.Interfaces, text);
-    r.Checked << Say(text, "DiagCheckedRoute", "Default route and VPN interfaces");
-    r.Findings << CheckDefaultRoute(input.ProcNetRoute, input.Interfaces, text);
-    r.Checked << Say(text, "DiagCheckedPort", "Programs holding UDP port 5433");
-    r.Findings << CheckPortHolders(input.ProcNetUdp, input.SocketOwners, input.OwnPid, text);
-    if (input.NftRuleset)
-        r.Checked << Say(text, "DiagCheckedRules", "Firewall rules for UDP to port 5433");
+    // Each further line says what its check concluded.
+    const auto verdict = [&](const QList<TDiagFinding> &found, const char *okKey, const char *ok, const char *badKey,
+                             const char *bad) {
+        r.Checked << (found.isEmpty() ? Say(text, okKey, ok) : Say(text, badKey, bad));
+        r.Findings << found;
+    };
+    verdict(CheckDefaultRoute(input.ProcNetRoute, input.Interfaces, text), "DiagCheckedRoute",
+            "Default route: no VPN or tunnel takes all traffic", "DiagCheckedRouteVpn",
+            "Default route: through a VPN or tunnel");
+    verdict(CheckPortHolders(input.ProcNetUdp, input.SocketOwners, input.OwnPid, text), "DiagCheckedPort",
+            "UDP port 5433: no other program holds it", "DiagCheckedPortHeld", "UDP port 5433: held by another program");
+    const QList<TDiagFinding> firewall = CheckFirewall(input.NftRuleset, input.UfwActive, input.FirewalldActive, text);
+    if (input.NftRuleset && (firewall.isEmpty() || firewall.first().Cause == TDiagCause::FirewallDrops))
+        verdict(firewall, "DiagCheckedRules", "Firewall rules: UDP to port 5433 is let through", "DiagCheckedRulesDrop",
+                "Firewall rules: UDP to port 5433 is dropped");
     else
-        r.Checked << Say(text, "DiagCheckedServices",
-                         "Firewall services (the rules themselves can be read only with administrator rights)");
-    r.Findings << CheckFirewall(input.NftRuleset, input.UfwActive, input.FirewalldActive, text);
+        verdict(firewall, "DiagCheckedServices",
+                "Firewall rules unreadable without administrator rights; no ufw or firewalld is active",
+                "DiagCheckedServicesOn", "Firewall rules unreadable without administrator rights; a firewall is active");
     r.Checked << Fill(Say(text, "DiagCheckedRejected", "Datagrams that reached the wizard but were not valid replies: %1"),
-                          QString::number(input.Rejected.Foreign + input.Rejected.OldVersion));
+                      QString::number(input.Rejected.Foreign + input.Rejected.OldVersion));
     r.Findings << CheckRejected(input.Rejected, text);
     return r;
 }

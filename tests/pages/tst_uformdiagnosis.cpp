@@ -13,6 +13,7 @@
 #include "../guitest.h"
 #include "../support/dialogdriver.h"
 #include "../support/fakeudp.h"
+#include "../support/logcapture.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -123,6 +124,7 @@ private slots:
     void buttonOpensTheDiagnosis()
     {
         LoadIni(QByteArray());
+        LogCapture log;
         TSearchingPage bench(true);
         TFrameDevList &page = bench.Page;
         // What the search heard: a unit of the old protocol and a stranger.
@@ -148,7 +150,14 @@ private slots:
                  qPrintable(shown));
         QVERIFY2(shown.contains(QLatin1String("1 datagrams reached port 5433 that are not replies of a unit")),
                  qPrintable(shown));
-        QVERIFY(shown.contains(QLatin1String("Programs holding UDP port 5433")));
+        QVERIFY(shown.contains(QLatin1String("UDP port 5433: ")));
+        // The log gets the same findings.
+        const QByteArrayList lines = log.Lines();
+        const qsizetype start = lines.indexOf("DiagnoseThisPc()");
+        QVERIFY(start >= 0);
+        QVERIFY(lines.mid(start).contains("  found: 1 replies came from a unit with an older protocol version, which "
+                                          "this wizard cannot set up."));
+        QVERIFY(lines.mid(start).contains("  checked: Datagrams that reached the wizard but were not valid replies: 2"));
     }
 };
 

@@ -171,6 +171,7 @@ private slots:
     void engineCountsRejected_data();
     void engineCountsRejected();
     void nothingWrongSaysSo();
+    void checkedLinesSayWhatWasFound();
     void textsFromIni();
 };
 
@@ -449,11 +450,35 @@ void TestDiagnosis::nothingWrongSaysSo()
     in.NftRuleset = Ruleset({}, {});
     const TDiagReport r = RunDiagnosis(in, English);
     QCOMPARE(Names(r.Findings), QStringList());
-    QVERIFY(r.Checked.contains(QStringLiteral("Interface eth0: up, link, 192.168.0.10, wired")));
+    QCOMPARE(r.Checked, (QStringList{"Interface eth0: up, link, 192.168.0.10, wired",
+                                     "Default route: no VPN or tunnel takes all traffic",
+                                     "UDP port 5433: no other program holds it",
+                                     "Firewall rules: UDP to port 5433 is let through",
+                                     "Datagrams that reached the wizard but were not valid replies: 0"}));
     const QStringList lines = DiagnosisLines(r);
     QVERIFY(lines.contains(QStringLiteral("  Nothing wrong was found on this PC: check that the unit is powered and "
                                           "cabled to the same network, then search again.")));
     QVERIFY(!lines.join(QLatin1Char('\n')).contains(QLatin1String("found:")));
+}
+
+void TestDiagnosis::checkedLinesSayWhatWasFound()
+{
+    TDiagInput in;
+    in.Interfaces = Interfaces(QStringLiteral("eth0 up carrier 192.168.0.10; tun0 up carrier tunnel 10.8.0.2"));
+    in.ProcNetRoute = QLatin1String(kRouteHead) + Route("tun0", "00000000", "0001", 0, "00000000");
+    in.ProcNetUdp = QLatin1String(kUdpHead) + Udp("00000000:1539", 500);
+    in.SocketOwners = {{500, {4242, QStringLiteral("other-tool")}}};
+    in.UfwActive = true;
+    in.Rejected = {2, 1};
+    const TDiagReport r = RunDiagnosis(in);
+    QCOMPARE(Names(r.Findings), (QStringList{"VpnDefaultRoute:tun0", "PortInUse:other-tool (4242)",
+                                             "FirewallLikely:ufw", "OldVersionReplies:1", "ForeignReplies:2"}));
+    QCOMPARE(r.Checked.mid(2), (QStringList{"Default route: through a VPN or tunnel",
+                                            "UDP port 5433: held by another program",
+                                            "Firewall rules unreadable without administrator rights; a firewall is "
+                                            "active",
+                                            "Datagrams that reached the wizard but were not valid replies: 3"}));
+    QCOMPARE(r.Checked[1], QStringLiteral("Interface tun0: up, link, 10.8.0.2, tunnel"));
 }
 
 void TestDiagnosis::textsFromIni()
