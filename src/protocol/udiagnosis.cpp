@@ -283,11 +283,6 @@ QString FirewalldCommand()
         .arg(QLatin1String(kProfile));
 }
 
-QString Hex(const QString &s, bool *ok)
-{
-    return QString::number(s.toULongLong(ok, 16));
-}
-
 } // namespace
 
 QList<TDiagFinding> CheckInterfaces(const QList<TDiagInterface> &interfaces, TDiagText text)
@@ -360,13 +355,13 @@ QList<TDiagFinding> CheckDefaultRoute(const QString &procNetRoute, const QList<T
         if (f.size() < 8)
             continue;
         bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
-        const QString dest = Hex(f[1], &ok1);
+        const quint64 dest = f[1].toULongLong(&ok1, 16);
         const quint64 flags = f[3].toULongLong(&ok2, 16);
         const long metric = f[6].toLong(&ok3);
         const quint64 mask = f[7].toULongLong(&ok4, 16);
         if (!ok1 || !ok2 || !ok3 || !ok4 || !(flags & 1u))
             continue;
-        if (mask == 0 && dest == QLatin1String("0") && (bestMetric < 0 || metric < bestMetric)) {
+        if (mask == 0 && dest == 0 && (bestMetric < 0 || metric < bestMetric)) {
             best = f[0];
             bestMetric = metric;
         }
