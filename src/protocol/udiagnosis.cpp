@@ -329,7 +329,7 @@ QList<TDiagFinding> CheckInterfaces(const QList<TDiagInterface> &interfaces, TDi
     }
     if (!wiredUsable && !wirelessUp.isEmpty())
         out.append(Finding(text, TDiagCause::OnlyWireless, wirelessUp.join(QStringLiteral(", ")), "DiagOnlyWireless",
-                           "No wired interface has an address: this PC is on the network only by Wi-Fi (%1), "
+                           "No wired interface with an address: this PC is on the network only by Wi-Fi (%1), "
                            "while the unit is set up through its cable.",
                            "DiagOnlyWirelessFix",
                            "Connect the PC by cable to the unit or to the switch the unit is plugged into."));
