@@ -4,7 +4,7 @@
 DEB_PACKAGES := cmake g++ make ninja-build pkg-config \
 	qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
 	iproute2 fonts-wine libxcb1-dev xvfb xauth xdotool fonts-wqy-microhei \
-	poppler-utils tshark \
+	poppler-utils tshark nftables \
 	dpkg-dev file lintian desktop-file-utils appstream man-db
 
 BUILD      ?= build

@@ -2,6 +2,7 @@
 
 #include "ucudpsocket.h"
 #include "udevicerecords.h"
+#include "udiagnosis.h"
 #include "uiphelp.h"
 #include "upacket.h"
 #include "uunitsession.h"
@@ -61,6 +62,7 @@ class TFormUDP : public QObject
     CUnitSession *m_primary; // a child, like every session
     std::vector<CUnitSession *> m_sessions;
     int m_nextIndex = 1;
+    TRejectCounts m_rejected;
 
 public:
     using TAdapterReader = TAdapterReaderFn;
@@ -106,6 +108,10 @@ public:
     bool OpenInterfaces();
     void CloseInterfaces();
     const std::vector<std::unique_ptr<CUDPSocket>> &Interfaces() const { return m_interfaces; }
+    // Datagrams since the last discovery with reset that failed the receive
+    // checks (its own echoed requests aside): what a diagnosis tells from
+    // "nothing arrived".
+    const TRejectCounts &Rejected() const { return m_rejected; }
 
     // Reads one datagram from an interface socket and passes it on.
     void UDPSocketRead(CUDPSocket *socket);
