@@ -4,8 +4,7 @@
 // long laying out the rest of the text then takes (the box does that in
 // steps between events; here it is forced at once), and the peak resident
 // memory the file added. Files: the shipped licence (median of 21 runs), one
-// paragraph with 10 000 bold switches, and 8 MiB of paragraph breaks written
-// as \par and as a backslash before a line end (one run each).
+// paragraph with 10 000 bold switches, and 8 MiB of \par (one run each).
 //   bench_rtf DIST_FOLDER
 
 #include "launcher/uframelicense.h"
@@ -95,6 +94,7 @@ void Print(const char *what, const Figures &f, const QTextEdit &edit)
 {
     std::printf("  %-34s load %9.1f ms (CPU %9.1f)  layout %8.1f ms (CPU %8.1f)  peak +%7.1f MB  %d paragraphs\n",
                 what, f.LoadMs, f.LoadCpuMs, f.LayoutMs, f.LayoutCpuMs, f.PeakMb, edit.document()->blockCount());
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -110,10 +110,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString runs = dir.filePath(QStringLiteral("runs.rtf"));
     const QString pars = dir.filePath(QStringLiteral("pars.rtf"));
-    const QString lineEnds = dir.filePath(QStringLiteral("line-ends.rtf"));
     const qsizetype cap = TFrameLicense::MaxFileBytes;
     if (!Write(runs, "{\\rtf1 " + QByteArray("\\b x\\b0 y").repeated(5000) + "}")
-        || !Write(pars, Repeated("\\par", cap)) || !Write(lineEnds, Repeated("\\\n", cap))) {
+        || !Write(pars, Repeated("\\par", cap))) {
         std::fprintf(stderr, "cannot write the inputs\n");
         return 1;
     }
@@ -141,6 +140,5 @@ int main(int argc, char **argv)
           edit);
     Print("10 000 bold switches, one paragraph", Load(edit, runs), edit);
     Print("8 MiB of \\par", Load(edit, pars), edit);
-    Print("8 MiB of backslash-line end", Load(edit, lineEnds), edit);
     return 0;
 }
