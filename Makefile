@@ -53,11 +53,13 @@ screenshots: build
 	@./tools/screenshots.sh $(BUILD) $(SHOTS)
 
 # Figures, never pass/fail (docs/performance.md): receive path, survey page,
-# start-up and idle beside a minimal Qt window (in a network namespace of its
-# own), flood at the wizard's port (namespace bench, needs root).
+# licence text box, start-up and idle beside a minimal Qt window (in a network
+# namespace of its own), flood at the wizard's port (namespace bench, needs
+# root).
 bench: build
 	$(BUILD)/bin/bench_recv
 	$(BUILD)/bin/bench_survey
+	$(BUILD)/bin/bench_rtf dist
 	./tools/run-isolated.sh $(BUILD)/bin/bench_startup $(BUILD)/bin/bench_wizard $(BUILD)/bin/bench_minimal \
 		$(BUILD)/bin/bench_minimal_text dist
 	bash tests/netns/bench.sh run $(BUILD)/bin/bench_flood
