@@ -3,6 +3,7 @@
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
 #include "app/uutility.h"
+#include "ubytelengthvalidator.h"
 #include "uwirelesscommon.h"
 
 #include <QComboBox>
@@ -66,7 +67,10 @@ bool TFrameWlProfPSK::StoreValues()
         ShowMessageKey(this, "ER_PSKKeyHex", "Passphrase should be 64 hex digits.");
         return false;
     }
-    if (n < 8 || n > 64) {
+    // The unit takes the key's bytes: a character outside printable ASCII
+    // would travel as several bytes and make a 32-character key look like
+    // 64 hex digits.
+    if (n < 8 || n > 64 || !IsPrintableAscii(key)) {
         FocusIfPossible(EdtPassphrase);
         ShowMessageKey(this, "ER_PSKKey", "Passphrase should be between 8 and 63 characters in ASCII format.");
         return false;

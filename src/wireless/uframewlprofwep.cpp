@@ -69,7 +69,8 @@ bool TFrameWlProfWEP::StoreValues()
     bool hexKind = false;
     bool ok = false;
     if (n == maxLength / 2) {
-        ok = true;
+        // One byte per character on the wire, as the key length counts.
+        ok = IsPrintableAscii(key);
     } else if (n == maxLength) {
         hexKind = true;
         ok = IsHexText(key);

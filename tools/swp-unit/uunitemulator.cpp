@@ -664,9 +664,9 @@ void CUnitEmulator::HandleSetConfig(Unit &u, std::uint8_t opcode, const std::uin
     if (!why.isEmpty())
         return refuse(why);
     u.Model.Settings = next;
-    Print(UnitTag(u) + (station ? QStringLiteral(" station profile \"%1\" stored")
-                                : QStringLiteral(" wireless settings \"%1\" applied"))
-                           .arg(QString::fromUtf8(wl.Ssid)));
+    Print(UnitTag(u) + (station ? QStringLiteral(" station profile %1 stored")
+                                : QStringLiteral(" wireless settings %1 applied"))
+                           .arg(PacketText::Quoted(wl.Ssid)));
     Changed();
     ReplyResult(u, from, opcode, true);
 }
@@ -714,7 +714,7 @@ void CUnitEmulator::FinishWps(Unit &u, const QByteArray &pinText, bool pbc)
         st.WpaMode = ap->Authentication == 2 ? 0 : ap->Authentication == 3 ? 1 : 2;
         st.WpaCipher = ap->Encryption == 2 ? 0 : ap->Encryption == 3 ? 1 : 2;
     }
-    Print(UnitTag(u) + QStringLiteral(" joined \"%1\" by WPS").arg(QString::fromUtf8(st.Ssid)));
+    Print(UnitTag(u) + QStringLiteral(" joined %1 by WPS").arg(PacketText::Quoted(st.Ssid)));
     Changed();
 }
 
