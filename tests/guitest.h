@@ -9,6 +9,15 @@
 #include <QTest>
 #include <QTimer>
 
+// Types text one key at a time, also the characters QTest::keyClicks
+// cannot send (it takes ASCII only): each key carries its character, so a
+// box's length limit and validator apply as they do to a user.
+inline void TypeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+}
+
 // Answers every message box that comes up while it lives: notes its caption
 // and text and presses the given button.
 class TMessageBoxAnswerer : public QObject

@@ -131,6 +131,8 @@ class TestE2EWireless : public QObject
         QString error;
         QVERIFY2(unit.Start(&error), qPrintable(error));
         LogIn(w);
+        if (QTest::currentTestFailed())
+            return;
         QTest::mouseClick(w.Page<TFrameSetupMethod>()->BtnBack, Qt::LeftButton);
         QVERIFY(w.WaitForPage("TFrameSiteSurvey"));
         auto *survey = w.Page<TFrameSiteSurvey>();

@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(page->CmbAuthen->count(), 3);
         QCOMPARE(page->CmbAuthen->currentData().toInt(), 1);
         SelectComboByValueForTest(page->CmbWEP, length);
-        QTest::keyClicks(page->EdtKey1, typed);
+        TypeText(page->EdtKey1, typed);
         Next(page);
         if (stored.isEmpty()) {
             QCOMPARE(b->Boxes.Texts, QStringList{message});
@@ -265,8 +265,8 @@ private slots:
         const QString lengthMessage = QStringLiteral("Passphrase should be between 8 to 63 charachers in ASCII format.");
         QTest::newRow("32 e-acute") << QString(32, QChar(0xE9)) << 2 << lengthMessage << -1;
         QTest::newRow("8 with an e-acute") << QStringLiteral("passw\u00F6rd") << 2 << lengthMessage << -1;
-        QTest::newRow("64 with an e-acute") << QString(63, QLatin1Char('a')) + QChar(0xE9) << 2
-                                            << "Passphrase should be 64 hex digits." << -1;
+        QTest::newRow("63 characters, 64 bytes") << QString(62, QLatin1Char('a')) + QChar(0xE9) << 2 << lengthMessage
+                                                 << -1;
     }
 
     void psk()
@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(page->CmbWPAMode->currentData().toInt(), 2);
         QCOMPARE(page->LbCipherValue->text(), QStringLiteral("TKIP and AES"));
         SelectComboByValueForTest(page->CmbWPAMode, wpaMode);
-        QTest::keyClicks(page->EdtPassphrase, typed);
+        TypeText(page->EdtPassphrase, typed);
         Next(page);
         if (!message.isEmpty()) {
             QCOMPARE(b->Boxes.Texts, QStringList{message});

@@ -400,7 +400,7 @@ private slots:
         QCOMPARE(sent(), TlvText(Tlv::WL_WPS_PIN, "net\xE9"));
 
         page->EdtSSID->clear();
-        QTest::keyClicks(page->EdtSSID, QString(17, QChar(0xE9)));
+        TypeText(page->EdtSSID, QString(17, QChar(0xE9)));
         QCOMPARE(page->EdtSSID->text(), QString(16, QChar(0xE9)));
         QCOMPARE(sent(), TlvText(Tlv::WL_WPS_PIN, QString(16, QChar(0xE9)).toUtf8()));
     }

@@ -445,16 +445,16 @@ QJsonObject WirelessJson(const UnitWireless &w)
     // it is, otherwise as hex.
     const QString text = QString::fromUtf8(w.Ssid);
     QJsonObject o{{"channel", w.Channel},
-            {"extChannel", w.ExtChannel},
-            {"channels", channels},
-            {"wirelessMode", w.WirelessMode},
-            {"security", w.Security},
-            {"wepAuth", w.WepAuth},
-            {"wepKeyLength", w.WepKeyLength},
-            {"wepKey", QString::fromUtf8(w.WepKey)},
-            {"wpaMode", w.WpaMode},
-            {"wpaCipher", w.WpaCipher},
-            {"wpaPassphrase", QString::fromUtf8(w.WpaPassphrase)}};
+                  {"extChannel", w.ExtChannel},
+                  {"channels", channels},
+                  {"wirelessMode", w.WirelessMode},
+                  {"security", w.Security},
+                  {"wepAuth", w.WepAuth},
+                  {"wepKeyLength", w.WepKeyLength},
+                  {"wepKey", QString::fromUtf8(w.WepKey)},
+                  {"wpaMode", w.WpaMode},
+                  {"wpaCipher", w.WpaCipher},
+                  {"wpaPassphrase", QString::fromUtf8(w.WpaPassphrase)}};
     if (text.toUtf8() == w.Ssid)
         o.insert(QLatin1String("ssid"), text);
     else
