@@ -67,9 +67,8 @@ bool TFrameWlProfPSK::StoreValues()
         ShowMessageKey(this, "ER_PSKKeyHex", "Passphrase should be 64 hex digits.");
         return false;
     }
-    // The unit takes the key's bytes: a character outside printable ASCII
-    // would travel as several bytes and make a 32-character key look like
-    // 64 hex digits.
+    // The unit takes the key's bytes, one per character: 32 characters of
+    // two bytes each would reach it as 64 bytes, which it reads as a hex key.
     if (n < 8 || n > 64 || !IsPrintableAscii(key)) {
         FocusIfPossible(EdtPassphrase);
         ShowMessageKey(this, "ER_PSKKey", "Passphrase should be between 8 and 63 characters in ASCII format.");
