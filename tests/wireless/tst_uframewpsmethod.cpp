@@ -10,8 +10,22 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <functional>
 
 namespace {
+// Runs act on the WPS survey window once it is up and lists two rows or
+// more; the driver's ticks look for it while the window runs modally.
+void WhenSurveyListed(QTimer &driver, const std::function<void(TFormWPSSurvey *, TSurveyListView *)> &act)
+{
+    QObject::connect(&driver, &QTimer::timeout, [&driver, act] {
+        auto *w = qobject_cast<TFormWPSSurvey *>(QApplication::activeModalWidget());
+        if (!w || w->FrameWPSSiteSurvey1->SurveyList->topLevelItemCount() < 2)
+            return;
+        driver.stop();
+        act(w, w->FrameWPSSiteSurvey1->SurveyList);
+    });
+}
+
 // What the unit does after it accepted a WPS request: status events, each
 // after its delay in milliseconds.
 struct WpsScript
@@ -324,12 +338,7 @@ private slots:
         QString title;
         int pick = 1;
         QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto *w = qobject_cast<TFormWPSSurvey *>(QApplication::activeModalWidget());
-            if (!w || w->FrameWPSSiteSurvey1->SurveyList->topLevelItemCount() < 2)
-                return;
-            driver.stop();
-            TSurveyListView *list = w->FrameWPSSiteSurvey1->SurveyList;
+        WhenSurveyListed(driver, [&](TFormWPSSurvey *w, TSurveyListView *list) {
             title = w->windowTitle();
             for (int i = 0; i < list->topLevelItemCount(); ++i) {
                 names << list->topLevelItem(i)->text(1);
@@ -384,12 +393,7 @@ private slots:
         QCOMPARE(sent(), TlvText(Tlv::WL_WPS_PIN, "caf\xE9"));
 
         QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto *w = qobject_cast<TFormWPSSurvey *>(QApplication::activeModalWidget());
-            if (!w || w->FrameWPSSiteSurvey1->SurveyList->topLevelItemCount() < 2)
-                return;
-            driver.stop();
-            TSurveyListView *list = w->FrameWPSSiteSurvey1->SurveyList;
+        WhenSurveyListed(driver, [&](TFormWPSSurvey *w, TSurveyListView *list) {
             for (int i = 0; i < list->topLevelItemCount(); ++i)
                 list->topLevelItem(i)->setSelected(list->topLevelItem(i)->text(1) == QStringLiteral("net\u00E9"));
             QTest::mouseClick(w->BtnSelect, Qt::LeftButton);
