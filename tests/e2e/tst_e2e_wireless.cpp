@@ -124,12 +124,10 @@ class TestE2EWireless : public QObject
         QVERIFY(w.WaitForPage("TFrameSetupMethod"));
     }
 
-    // Starts the unit, logs in to the bridge and goes back to the site
-    // survey page until it lists `rows` networks.
-    void ToSurvey(CE2EUnit &unit, CE2EWizard &w, int rows)
+    // Logs in to the bridge and goes back to the site survey page until it
+    // lists `rows` networks.
+    void ToSurvey(CE2EWizard &w, int rows)
     {
-        QString error;
-        QVERIFY2(unit.Start(&error), qPrintable(error));
         LogIn(w);
         if (QTest::currentTestFailed())
             return;
@@ -281,8 +279,10 @@ private slots:
     {
         QTemporaryDir dir;
         CE2EUnit unit(UnitConfig(dir, R"({"mode": "bridge", )" + Survey + "}"));
-        CE2EWizard w;
-        ToSurvey(unit, w, 3);
+        QString error;
+        QVERIFY2(unit.Start(&error), qPrintable(error));
+        CE2EWizard w; // after the unit listens: the wizard searches at once
+        ToSurvey(w, 3);
         if (QTest::currentTestFailed())
             return;
         auto *survey = w.Page<TFrameSiteSurvey>();
@@ -329,8 +329,10 @@ private slots:
              "authentication": 0, "wps": true},
             {"ssid": "", "bssid": "00:1A:2B:00:00:05", "signal": 20, "channel": 9, "encryption": 0,
              "authentication": 0}]})"));
+        QString error;
+        QVERIFY2(unit.Start(&error), qPrintable(error));
         CE2EWizard w;
-        ToSurvey(unit, w, 2);
+        ToSurvey(w, 2);
         if (QTest::currentTestFailed())
             return;
         auto *survey = w.Page<TFrameSiteSurvey>();
