@@ -252,8 +252,8 @@ private slots:
         QTest::addColumn<int>("wpaMode");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("cipher");
-        QTest::newRow("7") << "1234567" << 2 << "Passphrase should be between 8 and 63 characters in ASCII format."
-                           << -1;
+        const QString lengthMessage = QStringLiteral("Passphrase should be between 8 and 63 characters in ASCII format.");
+        QTest::newRow("7") << "1234567" << 2 << lengthMessage << -1;
         QTest::newRow("8, any characters") << "Ab #!?z." << 0 << "" << 0;
         QTest::newRow("63") << QString(63, QLatin1Char('Q')) << 1 << "" << 1;
         QTest::newRow("64 hex, as typed") << QString(32, QLatin1Char('a')) + QString(32, QLatin1Char('F')) << 2 << ""
@@ -262,7 +262,6 @@ private slots:
                                      << "Passphrase should be 64 hex digits." << -1;
         // 32 characters of two bytes each would reach the unit as 64 bytes,
         // which it reads as a hex key.
-        const QString lengthMessage = QStringLiteral("Passphrase should be between 8 to 63 charachers in ASCII format.");
         QTest::newRow("32 e-acute") << QString(32, QChar(0xE9)) << 2 << lengthMessage << -1;
         QTest::newRow("8 with an e-acute") << QStringLiteral("passw\u00F6rd") << 2 << lengthMessage << -1;
         QTest::newRow("63 characters, 64 bytes") << QString(62, QLatin1Char('a')) + QChar(0xE9) << 2 << lengthMessage
