@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 // Answers every message box that comes up while it lives: notes its caption
 // and text and presses the given button.
@@ -22,6 +23,8 @@ public:
                 return;
             Texts << box->text();
             Captions << box->windowTitle();
+            if (Seen)
+                Seen(box);
             QAbstractButton *button = box->button(m_answer);
             if (!button)
                 button = box->buttons().value(0);
@@ -34,6 +37,9 @@ public:
 
     QStringList Texts;
     QStringList Captions;
+    // Called with each box before it is answered, while the page that
+    // showed it is still on screen.
+    std::function<void(QMessageBox *)> Seen;
 
 private:
     QMessageBox::StandardButton m_answer;

@@ -221,15 +221,33 @@ void ReadIp(Reader &parent, UnitIp &ip, QString *error)
     parent.Take(r);
 }
 
+// "ssidHex": the SSID as hexadecimal bytes, for names that are no UTF-8 text
+// (a JSON text cannot carry them). It wins over "ssid".
+void ReadSsidHex(Reader &r, QByteArray &ssid)
+{
+    if (!r.Has("ssidHex"))
+        return;
+    const QString text = r.Value("ssidHex").toString();
+    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+    static const QRegularExpression pairs(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
+    const bool hex = r.Value("ssidHex").isString() && pairs.match(text).hasMatch();
+    if (!hex || bytes.size() > 32) {
+        r.Fail(QStringLiteral("ssidHex"), QStringLiteral("must hold 0 to 32 bytes as hexadecimal digits"));
+        return;
+    }
+    ssid = bytes;
+}
+
 void ReadWireless(Reader &parent, const char *key, UnitWireless &w, QString *error)
 {
     QJsonObject o;
     if (!parent.Object(key, o))
         return;
     Reader r(o, parent.Sub(QString::fromLatin1(key)), error);
-    r.Only({"ssid", "channel", "extChannel", "channels", "wirelessMode", "security", "wepAuth",
+    r.Only({"ssid", "ssidHex", "channel", "extChannel", "channels", "wirelessMode", "security", "wepAuth",
             "wepKeyLength", "wepKey", "wpaMode", "wpaCipher", "wpaPassphrase"});
     r.Text("ssid", w.Ssid, 0, 32);
+    ReadSsidHex(r, w.Ssid);
     r.Int("channel", w.Channel, 0, 255);
     r.Int("extChannel", w.ExtChannel, 0, 255);
     QJsonArray channels;
@@ -292,10 +310,11 @@ void ReadObjectList(Reader &parent, const char *key, QList<T> &out, QString *err
 void ReadSurvey(Reader &parent, QList<SurveyEntry> &survey, QString *error)
 {
     ReadObjectList(parent, "survey", survey, error, [](Reader &r) {
-        r.Only({"ssid", "bssid", "signal", "channel", "encryption", "authentication", "wps", "flag0",
+        r.Only({"ssid", "ssidHex", "bssid", "signal", "channel", "encryption", "authentication", "wps", "flag0",
                 "flag47"});
         SurveyEntry e;
         r.Text("ssid", e.Ssid, 0, 32);
+        ReadSsidHex(r, e.Ssid);
         r.Mac("bssid", e.Bssid);
         r.Int("signal", e.Signal, 0, 100);
         r.Int("channel", e.Channel, 0, 255);
@@ -355,7 +374,7 @@ bool ParseUnit(const QJsonObject &o, int index, UnitModel &u, QString *error)
     Reader r(o, QStringLiteral("units[%1]").arg(index), error);
     r.Only({"mac", "name", "password", "mode", "ip", "wireless", "station", "wpsPin", "wpsPinText",
             "survey", "sessionPort", "idleTimeoutMs", "applyDelayMs", "refuseDelayMs", "wpsScript",
-            "faults"});
+            "faults", "answersEveryLogin"});
     u = FactoryUnit(DefaultMac(index));
     r.Mac("mac", u.Mac.data());
     r.Text("name", u.Name, 0, 255);
@@ -374,6 +393,7 @@ bool ParseUnit(const QJsonObject &o, int index, UnitModel &u, QString *error)
     r.Int("refuseDelayMs", u.RefuseDelayMs, 0, 600000);
     ReadWpsScript(r, u.WpsScript, error);
     ReadFaults(r, u.Faults);
+    r.Bool("answersEveryLogin", u.AnswersEveryLogin);
     return !r.Failed();
 }
 
@@ -423,6 +443,7 @@ QJsonObject WirelessJson(const UnitWireless &w)
     for (char c : w.Channels)
         channels.append(static_cast<std::uint8_t>(c));
     return {{"ssid", QString::fromUtf8(w.Ssid)},
+            {"ssidHex", QString::fromLatin1(w.Ssid.toHex())},
             {"channel", w.Channel},
             {"extChannel", w.ExtChannel},
             {"channels", channels},
