@@ -35,6 +35,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 const QString ConnectFailed = QStringLiteral("Unable to connect to the device.");
@@ -347,17 +349,27 @@ void CE2EWalker::Act()
     };
     QList<TChoice> choices;
     for (QAbstractButton *b : root->findChildren<QAbstractButton *>()) {
-        if (!Usable(b) || b->objectName() == QLatin1String("BtnPrint"))
-            continue;
         const QString name = b->objectName();
+        // Print needs a printer; Back from the device list leaves the wizard
+        // for the pages before it (licence, pictures), which are not walked.
+        if (!Usable(b) || name == QLatin1String("BtnPrint")
+            || (name == QLatin1String("BtnBack") && qobject_cast<TFrameDevList *>(root)))
+            continue;
         const int weight = name == QLatin1String("BtnExit") || name == QLatin1String("BtnCancel") ? 1
                            : name == QLatin1String("BtnBack")                                   ? 3
                            : NavButtons.contains(name) || name == QLatin1String("BtnSave")      ? 5
                                                                                                 : 2;
         QPointer<QAbstractButton> p(b);
-        choices << TChoice{weight, [this, p] {
-                               if (p)
+        QPointer<QWidget> window(b->window());
+        const QPoint at = b->mapTo(b->window(), b->rect().center());
+        choices << TChoice{weight, [this, p, window, at] {
+                               // A click lands on whatever is at that spot by now: a
+                               // second quick click may hit the next page's button.
+                               if (p && Usable(p))
                                    Press(p);
+                               else if (auto *there = window ? Above<QAbstractButton>(window->childAt(at)) : nullptr;
+                                        there && Usable(there))
+                                   Press(there);
                            }};
     }
     for (QTreeWidget *t : root->findChildren<QTreeWidget *>()) {
@@ -365,7 +377,7 @@ void CE2EWalker::Act()
             continue;
         QPointer<QTreeWidget> p(t);
         choices << TChoice{5, [this, p] {
-                               if (p)
+                               if (p && Usable(p))
                                    PickRow(p);
                            }};
     }
@@ -374,7 +386,7 @@ void CE2EWalker::Act()
             continue;
         QPointer<QLineEdit> p(e);
         choices << TChoice{3, [this, p] {
-                               if (p)
+                               if (p && Usable(p))
                                    Type(p);
                            }};
     }
@@ -384,7 +396,7 @@ void CE2EWalker::Act()
         QPointer<QComboBox> p(c);
         const int index = m_rng.bounded(c->count());
         choices << TChoice{2, [this, p, index] {
-                               if (!p)
+                               if (!p || !Usable(p))
                                    return;
                                Note(QStringLiteral("%1: pick \"%2\"").arg(OwnerName(p), p->itemText(index)));
                                p->setCurrentIndex(index);
@@ -530,13 +542,13 @@ void CE2EWalker::ChooseSaveFile(QFileDialog *dialog)
         const QStringList chosen = dialog->selectedFiles();
         if (!chosen.isEmpty() && chosen.constFirst() == m_save->Path) {
             Note(QStringLiteral("save as %1").arg(file.fileName()));
-            dialog->done(QDialog::Accepted);
+            static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
             return;
         }
     }
     Note(QStringLiteral("save dialog cancelled: it never took the name"));
     m_save.reset();
-    dialog->done(QDialog::Rejected);
+    static_cast<QDialog *>(dialog)->done(QDialog::Rejected);
 }
 
 void CE2EWalker::CheckSave()
@@ -573,8 +585,11 @@ void CE2EWalker::Watch()
         const bool success = page && qstrcmp(page->metaObject()->className(), "TFrameSuccess") == 0;
         Note(QStringLiteral("page %1").arg(page ? QString::fromLatin1(page->metaObject()->className()) : "none"));
         m_page = page;
-        if (success)
+        if (success) {
             CheckApplied();
+            // The unit prints before it replies; its printout may reach us a little later.
+            m_successCheckAt = now + 500;
+        }
         else if (page && qstrcmp(page->metaObject()->className(), "TFrameWlProfile") != 0)
             m_apply.reset();
     }
@@ -595,6 +610,10 @@ void CE2EWalker::Watch()
     if (now - m_lastScan >= 100) {
         m_lastScan = now;
         ScanUnitOutput();
+    }
+    if (m_successCheckAt >= 0 && now >= m_successCheckAt) {
+        m_successCheckAt = -1;
+        CheckSuccess();
     }
     m_inWatch = false;
 }
@@ -722,7 +741,11 @@ void CE2EWalker::ScanUnitOutput()
                        R"(WPS (push button|PIN) started|joined "))"));
     static const QRegularExpression refused(QStringLiteral(R"(\[([0-9A-F:]{17})\] setting refused: (.*))"));
     for (const QString &line : fresh.left(end).split(QLatin1Char('\n'))) {
-        if (const auto m = setting.match(line); m.hasMatch() && !m_selected.contains(m.captured(1)))
+        const auto m = setting.match(line);
+        if (m.hasMatch() && m_selected.contains(m.captured(1)) && !m.captured(2).startsWith(QLatin1String("IP "))
+            && !m.captured(2).startsWith(QLatin1String("operating")))
+            ++m_accepted;
+        if (m.hasMatch() && !m_selected.contains(m.captured(1)))
             Found(QStringLiteral("a unit not selected receives no setting"),
                   QStringLiteral("%1 (selected: %2)").arg(line.trimmed(), QStringList(m_selected.values()).join(',')));
         // What the pages let through to the unit, a unit without faults takes.
@@ -735,6 +758,16 @@ void CE2EWalker::ScanUnitOutput()
                 Found(QStringLiteral("the selected unit accepts what the wizard confirmed"), line.trimmed());
         }
     }
+}
+
+void CE2EWalker::CheckSuccess()
+{
+    ScanUnitOutput();
+    if (m_accepted == 0)
+        Found(QStringLiteral("the success page follows a setting the unit took"),
+              QStringLiteral("the success page came up, but %1 took no setting since the walk began or the "
+                             "success page was last shown").arg(SelectedMac()));
+    m_accepted = 0;
 }
 
 void CE2EWalker::CheckApplied()
@@ -759,7 +792,7 @@ void CE2EWalker::CheckApplied()
               QStringLiteral("%1 holds key \"%2\", the summary shows \"%3\"").arg(a.Mac, key, a.KeyShown));
 }
 
-void CE2EWalker::OnSend(const std::uint8_t *data, int length)
+void CE2EWalker::OnSend(const std::uint8_t * /*data*/, int length)
 {
     if (length <= static_cast<int>(HDR_OPCODE) || !m_wizard)
         return;

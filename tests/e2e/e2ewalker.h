@@ -158,6 +158,12 @@ private:
     QString m_sendPageName;
     int m_sendCode = 0;
 
+    // Settings the selected units accepted since the success page was last
+    // shown, and when to look at them after it came up again.
+    int m_accepted = 0;
+    qint64 m_successCheckAt = -1;
+    void CheckSuccess();
+
     bool m_ssidTyped = false;
     std::optional<TApply> m_apply;
     std::optional<TSave> m_save;

@@ -11,6 +11,9 @@
 #include <QMap>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace {
 
 // Seeds that reach the places where pages, engine and unit part ways (a
@@ -53,7 +56,7 @@ void Report(const CE2EWalker &walker, quint32 seed)
         text += QStringLiteral("  broken: %1: %2\n").arg(f.Invariant, f.Detail);
     text += QStringLiteral("steps:\n  ") + walker.Trail().join(QStringLiteral("\n  ")) + QLatin1Char('\n');
     const QStringList unit = walker.UnitOutput().split(QLatin1Char('\n'));
-    text += QStringLiteral("swp-unit said (last 60 lines):\n") + unit.mid(std::max<qsizetype>(0, unit.size() - 60)).join('\n');
+    text += QStringLiteral("swp-unit said (last 150 lines):\n") + unit.mid(std::max<qsizetype>(0, unit.size() - 150)).join('\n');
     text += QStringLiteral("\nreplay: ") + Replay(seed);
     qWarning("%s", qPrintable(text));
 }
@@ -83,6 +86,9 @@ private slots:
         CE2EWalker walker(seed, StepsPerWalk());
         QString error;
         QVERIFY2(walker.Run(&error), qPrintable(error));
+        // SWP_WALK_TRAIL=1 shows the steps of a walk that broke nothing, too.
+        if (walker.Findings().isEmpty() && qEnvironmentVariableIsSet("SWP_WALK_TRAIL"))
+            Report(walker, seed);
         if (!walker.Findings().isEmpty()) {
             Report(walker, seed);
             QStringList broken;
