@@ -126,7 +126,7 @@ void CE2EWalker::MakeLan()
         TUnit u;
         u.Mac = QStringLiteral("02:50:43:00:00:%1").arg(i + 1, 2, 10, QLatin1Char('0'));
         u.Name = names.at(m_rng.bounded(names.size()));
-        u.Bridge = m_rng.bounded(2) == 0;
+        u.Bridge = m_rng.bounded(3) != 0;
         u.Neighbour = i == neighbour;
         if (m_rng.bounded(5) < 2)
             u.Faults << FaultChoices.at(m_rng.bounded(FaultChoices.size()));
@@ -262,7 +262,7 @@ void CE2EWalker::ScheduleAct()
     // Often at once (right after a click that started a request), mostly
     // at a user's pace, sometimes after a pause.
     const int roll = m_rng.bounded(10);
-    const int delay = roll < 3 ? 0 : roll < 8 ? 20 + m_rng.bounded(300) : 300 + m_rng.bounded(1200);
+    const int delay = roll < 3 ? 0 : roll < 9 ? 20 + m_rng.bounded(300) : 300 + m_rng.bounded(1200);
     const int generation = ++m_actGeneration;
     QTimer::singleShot(delay, this, [this, generation] {
         if (generation == m_actGeneration)
@@ -355,9 +355,12 @@ void CE2EWalker::Act()
         if (!Usable(b) || name == QLatin1String("BtnPrint")
             || (name == QLatin1String("BtnBack") && qobject_cast<TFrameDevList *>(root)))
             continue;
+        // Forward most of the time, so that walks reach the far pages.
+        if (name == QLatin1String("BtnExit") && m_rng.bounded(3) != 0)
+            continue;
         const int weight = name == QLatin1String("BtnExit") || name == QLatin1String("BtnCancel") ? 1
                            : name == QLatin1String("BtnBack")                                   ? 3
-                           : NavButtons.contains(name) || name == QLatin1String("BtnSave")      ? 5
+                           : NavButtons.contains(name) || name == QLatin1String("BtnSave")      ? 6
                                                                                                 : 2;
         QPointer<QAbstractButton> p(b);
         QPointer<QWidget> window(b->window());
@@ -401,6 +404,42 @@ void CE2EWalker::Act()
                                Note(QStringLiteral("%1: pick \"%2\"").arg(OwnerName(p), p->itemText(index)));
                                p->setCurrentIndex(index);
                            }};
+    }
+    // Often the step a user on the way forward takes: fill an empty box,
+    // pick a row where none is picked, then Next (or Login, Configure,
+    // Select). Left to chance alone, walks seldom reach the last pages.
+    if (m_rng.bounded(100) < 45) {
+        std::function<void()> forward;
+        for (QLineEdit *e : root->findChildren<QLineEdit *>())
+            if (!forward && Usable(e) && !e->isReadOnly() && e->text().isEmpty()
+                && !qobject_cast<QComboBox *>(e->parentWidget())) {
+                QPointer<QLineEdit> p(e);
+                forward = [this, p] {
+                    if (p && Usable(p))
+                        Type(p);
+                };
+            }
+        for (QTreeWidget *t : root->findChildren<QTreeWidget *>())
+            if (!forward && Usable(t) && t->topLevelItemCount() > 0 && t->selectedItems().isEmpty()) {
+                QPointer<QTreeWidget> p(t);
+                forward = [this, p] {
+                    if (p && Usable(p))
+                        PickRow(p);
+                };
+            }
+        for (QAbstractButton *b : root->findChildren<QAbstractButton *>()) {
+            static const QStringList onward{QStringLiteral("BtnNext"), QStringLiteral("BtnLogin"),
+                                            QStringLiteral("BtnCfg"), QStringLiteral("BtnSelect")};
+            if (!forward && Usable(b) && onward.contains(b->objectName())) {
+                QPointer<QAbstractButton> p(b);
+                forward = [this, p] {
+                    if (p && Usable(p))
+                        Press(p);
+                };
+            }
+        }
+        if (forward)
+            choices = {TChoice{1, forward}};
     }
     if (choices.isEmpty()) {
         ScheduleAct();

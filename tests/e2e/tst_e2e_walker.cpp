@@ -37,7 +37,7 @@ int StepsPerWalk()
 {
     bool ok = false;
     const int steps = qEnvironmentVariableIntValue("SWP_WALK_STEPS", &ok);
-    return ok && steps > 0 ? steps : 50;
+    return ok && steps > 0 ? steps : 60;
 }
 
 QString Replay(quint32 seed)
