@@ -111,7 +111,8 @@ void TestSwpUnitCli::stateRoundTrip()
     units[0].Settings.Ip = {false, 0xC0A80132, 0xFFFFFF00, 0xC0A80101};
     units[0].Settings.Wireless.Ssid = "caf\xc3\xa9";
     units[0].Settings.Wireless.Channels = QByteArray("\x01\x06\x0b", 3);
-    units[0].Settings.Station.Ssid = "HomeNet";
+    // Names that are no UTF-8 text come back byte for byte.
+    units[0].Settings.Station.Ssid = "Home\xff\xfe";
     units[0].Settings.Station.Security = 2;
     units[0].Settings.Station.WpaPassphrase = "a \"quoted\" phrase";
     QVERIFY2(UnitConfig::SaveState(path, units, &error), qPrintable(error));
@@ -128,7 +129,7 @@ void TestSwpUnitCli::stateRoundTrip()
     QCOMPARE(s.Ip.Gateway, 0xC0A80101u);
     QCOMPARE(s.Wireless.Ssid, QByteArray("caf\xc3\xa9"));
     QCOMPARE(s.Wireless.Channels, QByteArray("\x01\x06\x0b", 3));
-    QCOMPARE(s.Station.Ssid, QByteArray("HomeNet"));
+    QCOMPARE(s.Station.Ssid, QByteArray("Home\xff\xfe"));
     QCOMPARE(s.Station.WpaPassphrase, QByteArray("a \"quoted\" phrase"));
     // Only the settings are kept; the unit's identity comes from its config.
     QCOMPARE(fresh[0].Name, QByteArray("QDX-210WA"));
