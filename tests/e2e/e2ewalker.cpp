@@ -219,10 +219,10 @@ bool CE2EWalker::Run(QString *error)
     watch.start(5);
     m_acting = true;
     ScheduleAct();
-    // Each step waits at most a few seconds; a stuck page ends the walk by itself.
-    const int limit = m_maxSteps * 4000 + 120000;
-    if (!E2E::WaitFor([this] { return m_finished; }, limit))
-        Found(QStringLiteral("the walk ends"), QStringLiteral("still running after %1 s").arg(limit / 1000));
+    // Each step waits a few seconds at most; a stuck page ends the walk by
+    // itself. The watch enforces the limit, also inside nested loops.
+    m_hardLimitAt = m_clock.elapsed() + m_maxSteps * 1000 + 60000;
+    E2E::WaitFor([this] { return m_finished; }, m_maxSteps * 1000 + 90000);
     m_acting = false;
 
     // Idle: nothing pressed any more. Once every wait has run out the engine
@@ -333,6 +333,13 @@ void CE2EWalker::Act()
     }
     CheckSave();
     if (m_steps >= m_maxSteps) {
+        // The walk's own loop waits outside every window: a dialog left open
+        // (the WPS survey window) would hold it, so the last step closes it.
+        if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            dialog->reject();
+            ScheduleAct();
+            return;
+        }
         Finish();
         return;
     }
@@ -634,6 +641,11 @@ void CE2EWalker::Watch()
     }
     if (page && !qobject_cast<TFrameDevList *>(page) && m_wizard->Main().isVisible())
         m_selected.insert(SelectedMac());
+    if (!m_aborted && now > m_hardLimitAt) {
+        Found(QStringLiteral("the walk ends"),
+              QStringLiteral("still running after %1 s on %2").arg(now / 1000).arg(m_page ? QString::fromLatin1(m_page->metaObject()->className()) : QStringLiteral("no page")));
+        Abort();
+    }
     if (m_aborted) {
         // Unwind whatever modal loop holds the walk, so that it can end.
         if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))

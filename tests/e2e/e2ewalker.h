@@ -150,6 +150,7 @@ private:
     qint64 m_deadline = 0;
     qint64 m_pendingSince = -1;
     qint64 m_lastScan = 0;
+    qint64 m_hardLimitAt = 0;
     qsizetype m_outputSeen = 0;
     QSet<QString> m_selected;
 

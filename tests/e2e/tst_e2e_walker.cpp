@@ -112,6 +112,8 @@ private slots:
         while (!deadline.hasExpired()) {
             const quint32 seed = QRandomGenerator::global()->bounded(1u, 1000000000u);
             seeds << seed;
+            std::fprintf(stdout, "soak: seed %u\n", seed);
+            std::fflush(stdout);
             CE2EWalker walker(seed, StepsPerWalk());
             QString error;
             QVERIFY2(walker.Run(&error), qPrintable(error));
