@@ -19,7 +19,7 @@ namespace {
 // Seeds that reach the places where pages, engine and unit part ways (a
 // search left while it runs, a neighbour that answers the login, names that
 // are no UTF-8 text...), about a minute together.
-const QList<quint32> FixedSeeds{6, 9, 37};
+const QList<quint32> FixedSeeds{6, 9, 37, 739819559};
 
 QList<quint32> SeedsFromEnvironment()
 {
