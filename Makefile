@@ -16,7 +16,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-asan fuzz bench memcheck clean run screenshots contact-sheet deb
+.PHONY: all deps build test test-asan fuzz bench memcheck soak clean run screenshots contact-sheet deb
 
 all: build
 
@@ -84,6 +84,16 @@ memcheck: build
 	$(MEMCHECK) $(BUILD)/bin/tst_e2e_devpages searchListsTwoUnits staticAddress
 	$(MEMCHECK) $(BUILD)/bin/tst_e2e_wireless apProfile:wpa-psk modeChange bridgeSurveyConnect \
 		"wps:ap pin" "wps:bridge pin"
+
+# The randomized walker (tests/e2e/tst_e2e_walker.cpp) on new seeds for
+# SECONDS, against swp-unit in the namespace bench (needs root); prints the
+# seeds run, the steps and the faults found, grouped by invariant, with a
+# replay line for each failing seed.
+SECONDS ?= 300
+soak: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target tst_e2e_walker swp-unit
+	SWP_WALK_SECONDS=$(SECONDS) QTEST_FUNCTION_TIMEOUT=$$(( ($(SECONDS) + 600) * 1000 )) QT_QPA_PLATFORM=offscreen \
+		bash tests/netns/bench.sh run $(abspath $(BUILD))/bin/tst_e2e_walker soak
 
 # Every parser under libFuzzer (tests/fuzz/), each for FUZZ_SECONDS, seeded
 # with valid inputs; findings land in $(FUZZ_BUILD)/findings/.

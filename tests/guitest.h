@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 // Types text one key at a time, also the characters QTest::keyClicks
 // cannot send (it takes ASCII only): each key carries its character, so a
@@ -31,6 +32,8 @@ public:
                 return;
             Texts << box->text();
             Captions << box->windowTitle();
+            if (Seen)
+                Seen(box);
             QAbstractButton *button = box->button(m_answer);
             if (!button)
                 button = box->buttons().value(0);
@@ -43,6 +46,9 @@ public:
 
     QStringList Texts;
     QStringList Captions;
+    // Called with each box before it is answered, while the page that
+    // showed it is still on screen.
+    std::function<void(QMessageBox *)> Seen;
 
 private:
     QMessageBox::StandardButton m_answer;

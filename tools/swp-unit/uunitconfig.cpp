@@ -374,7 +374,7 @@ bool ParseUnit(const QJsonObject &o, int index, UnitModel &u, QString *error)
     Reader r(o, QStringLiteral("units[%1]").arg(index), error);
     r.Only({"mac", "name", "password", "mode", "ip", "wireless", "station", "wpsPin", "wpsPinText",
             "survey", "sessionPort", "idleTimeoutMs", "applyDelayMs", "refuseDelayMs", "wpsScript",
-            "faults"});
+            "faults", "answersEveryLogin"});
     u = FactoryUnit(DefaultMac(index));
     r.Mac("mac", u.Mac.data());
     r.Text("name", u.Name, 0, 255);
@@ -393,6 +393,7 @@ bool ParseUnit(const QJsonObject &o, int index, UnitModel &u, QString *error)
     r.Int("refuseDelayMs", u.RefuseDelayMs, 0, 600000);
     ReadWpsScript(r, u.WpsScript, error);
     ReadFaults(r, u.Faults);
+    r.Bool("answersEveryLogin", u.AnswersEveryLogin);
     return !r.Failed();
 }
 

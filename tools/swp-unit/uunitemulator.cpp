@@ -430,8 +430,11 @@ void CUnitEmulator::HandleLogin(Unit &u, const std::uint8_t *payload, std::size_
         }
     }
     if (target && *target != u.Model.Mac && phrase) {
-        Print(UnitTag(u) + QStringLiteral(" login for %1: not this unit, ignored").arg(MacText(*target)));
-        return;
+        if (!AnswerForeignLogin(u, *target)) {
+            Print(UnitTag(u) + QStringLiteral(" login for %1: not this unit, ignored").arg(MacText(*target)));
+            return;
+        }
+        target = u.Model.Mac;
     }
     if (u.Faults.Refuses(OP_LOGIN) || !target || *target != u.Model.Mac || !phrase) {
         Print(UnitTag(u) + QStringLiteral(" login refused (wrong password or malformed request)"));
@@ -456,6 +459,14 @@ void CUnitEmulator::HandleLogin(Unit &u, const std::uint8_t *payload, std::size_
     if (u.Model.SessionPort != 0)
         p.W().AddU16(Tlv::PORT, u.Model.SessionPort);
     Reply(u, from, OP_LOGIN, p.Take());
+}
+
+bool CUnitEmulator::AnswerForeignLogin(const Unit &u, const MacAddress &target)
+{
+    if (!u.Model.AnswersEveryLogin)
+        return false;
+    Print(UnitTag(u) + QStringLiteral(" login for %1 answered all the same (answers every login)").arg(MacText(target)));
+    return true;
 }
 
 void CUnitEmulator::Touch(Unit &u, const MacAddress &client)

@@ -98,6 +98,8 @@ private:
     void StartWps(Unit &u, const MacAddress &client, const Peer &to, const QByteArray &pinText, bool pbc);
     void FinishWps(Unit &u, const QByteArray &pinText, bool pbc);
     void StopWps(Unit &u);
+    // A neighbour that answers every login takes one meant for target.
+    bool AnswerForeignLogin(const Unit &u, const MacAddress &target);
     void Touch(Unit &u, const MacAddress &client);
     void EndSession(Unit &u, const MacAddress &client, bool timedOut);
     void ApplyAddress(const Port &port, const UnitIp &ip);
