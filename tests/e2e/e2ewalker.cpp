@@ -791,12 +791,21 @@ void CE2EWalker::ScanUnitOutput()
         QStringLiteral(R"(\[([0-9A-F:]{17})\] (wireless settings "|station profile "|IP settings |operating mode |)"
                        R"(WPS (push button|PIN) started|joined "))"));
     static const QRegularExpression refused(QStringLiteral(R"(\[([0-9A-F:]{17})\] setting refused: (.*))"));
+    static const QRegularExpression foreignLogin(
+        QStringLiteral(R"(\[([0-9A-F:]{17})\] login for [0-9A-F:]{17} answered all the same)"));
     for (const QString &line : fresh.left(end).split(QLatin1Char('\n'))) {
+        // A unit that opens a session for a login that named another unit
+        // takes every later request of ours as its own: after the login the
+        // requests are broadcasts that name no unit, so no client can keep
+        // it out. The wizard drops its replies; what it applies is not
+        // counted against the wizard.
+        if (const auto f = foreignLogin.match(line); f.hasMatch())
+            m_foreignSessions.insert(f.captured(1));
         const auto m = setting.match(line);
         if (m.hasMatch() && m_selected.contains(m.captured(1)) && !m.captured(2).startsWith(QLatin1String("IP "))
             && !m.captured(2).startsWith(QLatin1String("operating")))
             ++m_accepted;
-        if (m.hasMatch() && !m_selected.contains(m.captured(1)))
+        if (m.hasMatch() && !m_selected.contains(m.captured(1)) && !m_foreignSessions.contains(m.captured(1)))
             Found(QStringLiteral("a unit not selected receives no setting"),
                   QStringLiteral("%1 (selected: %2)").arg(line.trimmed(), QStringList(m_selected.values()).join(',')));
         // What the pages let through to the unit, a unit without faults takes.

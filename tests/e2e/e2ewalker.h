@@ -153,6 +153,7 @@ private:
     qint64 m_hardLimitAt = 0;
     qsizetype m_outputSeen = 0;
     QSet<QString> m_selected;
+    QSet<QString> m_foreignSessions; // units that took a login meant for another
 
     // The last request sent and the page it was sent from.
     QPointer<TFrameBase> m_sendPage;
