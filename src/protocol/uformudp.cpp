@@ -211,6 +211,14 @@ bool TFormUDP::SendDiscover(int timeout, bool reset)
     return true;
 }
 
+void TFormUDP::AbandonRequest()
+{
+    if (m_primary->State != REQ_NONE)
+        DebugPrintf("TFormUDP::AbandonRequest() %d", m_primary->State);
+    m_primary->TimerWait.stop();
+    m_primary->State = REQ_NONE;
+}
+
 bool TFormUDP::SendLogin(int timeout) { return m_primary->SendLogin(timeout); }
 bool TFormUDP::SendLogout(int timeout) { return m_primary->SendLogout(timeout); }
 bool TFormUDP::SendGetConfig(int timeout) { return m_primary->SendGetConfig(timeout); }

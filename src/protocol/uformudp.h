@@ -94,6 +94,11 @@ public:
     bool SendWPSPBC(int timeout);
     bool SendWPSPIN(int timeout);
 
+    // Forgets the first session's pending request, as a new request would:
+    // its wait stops without a time-out, and a late reply to it is ignored
+    // (and so stores nothing in the records).
+    void AbandonRequest();
+
     // Further sessions, each with records and a receiver of its own (a tool
     // that talks to several units at once). The engine owns them.
     CUnitSession *NewSession(TSessionRecords records, CUnitSession::TPoster poster);
