@@ -695,7 +695,7 @@ void TestSwpUnitE2E::twoPcInterfaces()
     QVERIFY(m_engine->SendLogin(5000));
     QVERIFY(Expect(UM_UDP_REPLY, REQ_LOGIN, 1));
     QVERIFY(QTest::qWaitFor([this] { return m_log->Lines().contains("  ignore data"); }, 2000));
-    QCOMPARE(unit->Output().count(QLatin1String("session opened for")), 2);
+    QTRY_COMPARE(unit->Output().count(QLatin1String("session opened for")), 2);
     QVERIFY(m_engine->SendGetConfig(15000));
     QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
     QCOMPARE(Next(500), (Msg{0, 0, 0}));
