@@ -289,6 +289,7 @@ void CUnitJob::StartApply(const TCtlWanted &wanted, bool dryRun)
             ReadConfig();
         }
         Then([this] { Verify(); });
+        ReadPin();
         Next();
     });
     Next();
