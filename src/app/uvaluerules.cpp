@@ -63,7 +63,7 @@ std::optional<TValueFailure> CheckWepKey(const QString &key, int lengthCode)
     const qsizetype maxLength = lengthCode == 1 ? 26 : 10;
     const qsizetype n = key.size();
     bool hexKind = false;
-    if (n == maxLength / 2 && key.toUtf8().size() == n)
+    if (n == maxLength / 2)
         return std::nullopt;
     if (n == maxLength) {
         hexKind = true;

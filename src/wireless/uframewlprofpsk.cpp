@@ -3,6 +3,7 @@
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
 #include "app/uutility.h"
+#include "app/uvaluerules.h"
 #include "uwirelesscommon.h"
 
 #include <QComboBox>
@@ -60,15 +61,9 @@ void TFrameWlProfPSK::AfterEnter(TFrameBase *fromPage, int direction, LPARAM par
 bool TFrameWlProfPSK::StoreValues()
 {
     const QString key = EdtPassphrase->text();
-    const qsizetype n = key.size();
-    if (n == 64 && !IsHexText(key)) {
+    if (const auto failure = CheckPassphrase(key)) {
         FocusIfPossible(EdtPassphrase);
-        ShowMessageKey(this, "ER_PSKKeyHex", "Passphrase should be 64 hex digits.");
-        return false;
-    }
-    if (n < 8 || n > 64) {
-        FocusIfPossible(EdtPassphrase);
-        ShowMessageKey(this, "ER_PSKKey", "Passphrase should be between 8 and 63 characters in ASCII format.");
+        ShowMessageKey(this, failure->Key, failure->Text);
         return false;
     }
     WlConfig &p = g_Var.Profile;

@@ -2,6 +2,7 @@
 
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
+#include "app/uvaluerules.h"
 #include "uwirelesscommon.h"
 
 #include <QLineEdit>
@@ -32,8 +33,8 @@ void TFrameWlProfSSID::AfterEnter(TFrameBase *fromPage, int direction, LPARAM pa
 
 bool TFrameWlProfSSID::StoreValues()
 {
-    if (EdtSSID->text().isEmpty()) {
-        ShowMessageKey(this, "ER_Empty_SSID", "No SSID");
+    if (const auto failure = CheckSsid(EdtSSID->text())) {
+        ShowMessageKey(this, failure->Key, failure->Text);
         FocusIfPossible(EdtSSID);
         return false;
     }

@@ -8,7 +8,7 @@ build=${1:-build}
 [ -z "${SWP_BENCH_UNAVAILABLE:-}" ] || { echo "bench_apply: skipped: $SWP_BENCH_UNAVAILABLE"; exit 0; }
 work=$(mktemp -d)
 unit_pid=
-trap '[ -n "$unit_pid" ] && kill "$unit_pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -n "$unit_pid" ] && { kill "$unit_pid"; wait "$unit_pid"; } 2>/dev/null; rm -rf "$work"' EXIT
 
 echo kolma >"$work/pw"
 # 20 factory units; the plan gives each a static address and a WPA network.
@@ -54,7 +54,7 @@ run() { # run LABEL PLAN JOBS
     local rc=$?
     t1=$(date +%s.%N)
     printf '%-34s %6.1f s  (exit %d, %d changed)\n' "$1" "$(echo "$t1 - $t0" | bc)" "$rc" \
-        "$(echo "$out" | grep -c changed)"
+        "$(echo "$out" | grep -c " changed")"
 }
 
 echo "swp-ctl apply (IP and WPA network per unit; 2 s discovery included):"
