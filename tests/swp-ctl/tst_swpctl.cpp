@@ -262,6 +262,15 @@ void TestSwpCtl::discoverAndShow()
     macs.sort();
     QCOMPARE(macs, (QStringList{Mac(1), Mac(2), Mac(3), Mac(4)}));
 
+    // Only the interfaces named; one that cannot broadcast is a usage error.
+    r = Ctl({QStringLiteral("discover"), QStringLiteral("--timeout"), QStringLiteral("1500"), QStringLiteral("--json"),
+             QStringLiteral("--interface"), QStringLiteral("eth0")});
+    QCOMPARE(r.Exit, 0);
+    QCOMPARE(r.Json()[QLatin1String("units")].toArray().size(), 4);
+    r = Ctl({QStringLiteral("discover"), QStringLiteral("--interface"), QStringLiteral("nosuch0")});
+    QCOMPARE(r.Exit, 2);
+    QVERIFY(r.Err.contains("no interface nosuch0"));
+
     r = Ctl({QStringLiteral("show"), QStringLiteral("alpha"), QStringLiteral("--timeout"), QStringLiteral("1500"),
              QStringLiteral("--json")});
     QCOMPARE(r.Exit, 0);
