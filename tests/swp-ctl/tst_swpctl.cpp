@@ -60,6 +60,8 @@ private slots:
     void exitStatuses();
     void wpsPrintsStatus();
     void applyTwentyUnits();
+    void planRefused_data();
+    void planRefused();
 
 private:
     void StartUnits(const QJsonArray &units);
@@ -433,6 +435,20 @@ void TestSwpCtl::wpsPrintsStatus()
     QVERIFY(!doc[QLatin1String("statuses")].toArray().isEmpty());
     QCOMPARE(doc[QLatin1String("statuses")].toArray().last()[QLatin1String("text")].toString(),
              QStringLiteral("configured"));
+
+    // A bridge joins the access point named by --ssid and shows its own PIN.
+    StartUnits({Unit(Mac(2), QStringLiteral("beta"), {{QStringLiteral("mode"), QStringLiteral("bridge")},
+                                                       {QStringLiteral("wpsPinText"), QStringLiteral("87654321")},
+                                                       {QStringLiteral("wpsScript"), QStringLiteral("success")}})});
+    r = Ctl({QStringLiteral("wps"), QStringLiteral("beta"), QStringLiteral("pin"), QStringLiteral("--timeout"),
+             QStringLiteral("1500")});
+    QCOMPARE(r.Exit, 2);
+    QVERIFY(r.Err.contains("--ssid"));
+    r = Ctl({QStringLiteral("wps"), QStringLiteral("beta"), QStringLiteral("pin"), QStringLiteral("--ssid"),
+             QStringLiteral("corner"), QStringLiteral("--timeout"), QStringLiteral("1500")});
+    QCOMPARE(r.Exit, 0);
+    QVERIFY2(r.Out.contains("PIN 87654321"), r.Out.constData());
+    QVERIFY(r.Out.contains("wps: configured"));
 }
 
 void TestSwpCtl::applyTwentyUnits()
@@ -534,6 +550,60 @@ void TestSwpCtl::applyTwentyUnits()
             QString());
     QCOMPARE(r.Exit, 7);
     QCOMPARE(QString::fromUtf8(r.Out).count(QStringLiteral("unchanged")), 17);
+}
+
+void TestSwpCtl::planRefused_data()
+{
+    QTest::addColumn<QByteArray>("plan");
+    QTest::addColumn<QByteArray>("reason");
+    const QByteArray unit = "{\"unit\": \"02:50:43:00:01:01\", ";
+    QTest::newRow("not json") << QByteArray("{\"version\": 1,") << QByteArray("offset");
+    QTest::newRow("no version") << QByteArray("{\"passwordFile\": \"all.pw\", \"units\": [{\"unit\": \"a\"}]}")
+                                << QByteArray("version must be 1");
+    QTest::newRow("no units") << QByteArray("{\"version\": 1, \"passwordFile\": \"all.pw\", \"units\": []}")
+                              << QByteArray("units must be a list");
+    QTest::newRow("no password") << "{\"version\": 1, \"units\": [" + unit + "\"mode\": \"ap\"}]}"
+                                 << QByteArray("no passwordFile");
+    QTest::newRow("missing password file")
+        << "{\"version\": 1, \"passwordFile\": \"none.pw\", \"units\": [" + unit + "\"mode\": \"ap\"}]}"
+        << QByteArray("none.pw");
+    QTest::newRow("unknown key") << "{\"version\": 1, \"passwordFile\": \"all.pw\", \"units\": [" + unit
+                                        + "\"colour\": \"red\"}]}"
+                                 << QByteArray("unknown key \"colour\"");
+    QTest::newRow("twice") << "{\"version\": 1, \"passwordFile\": \"all.pw\", \"units\": [" + unit
+                                  + "\"mode\": \"ap\"}, " + unit + "\"mode\": \"bridge\"}]}"
+                           << QByteArray("planned twice");
+    // One bad value anywhere stops the whole plan, the good units included.
+    QTest::newRow("bad mask") << "{\"version\": 1, \"passwordFile\": \"all.pw\", \"units\": [" + unit
+                                     + "\"ip\": {\"dhcp\": true}}, {\"unit\": \"02:50:43:00:01:02\", \"ip\": "
+                                       "{\"address\": \"192.168.1.9\", \"netmask\": \"255.0.255.0\"}}]}"
+                              << QByteArray("units[1]: The Subnet Mask entered is invalid.");
+    QTest::newRow("short pass phrase")
+        << "{\"version\": 1, \"passwordFile\": \"all.pw\", \"units\": [" + unit
+               + "\"wireless\": {\"ssid\": \"x\", \"security\": \"wpa-psk\", \"passphrase\": \"short\"}}]}"
+        << QByteArray("Passphrase should be between 8 and 63 characters");
+}
+
+void TestSwpCtl::planRefused()
+{
+    QFETCH(QByteArray, plan);
+    QFETCH(QByteArray, reason);
+    StartUnits({Unit(Mac(1), QStringLiteral("unit-1")), Unit(Mac(2), QStringLiteral("unit-2"))});
+    QFile pw(m_dir.filePath(QStringLiteral("all.pw")));
+    QVERIFY(pw.open(QIODevice::WriteOnly));
+    pw.write("kolma\n");
+    pw.close();
+    const QString path = m_dir.filePath(QStringLiteral("bad-plan.json"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(plan);
+    f.close();
+    const TRun r = Ctl({QStringLiteral("apply"), path, QStringLiteral("--timeout"), QStringLiteral("1500")}, QString());
+    QCOMPARE(r.Exit, 2);
+    QVERIFY2(r.Err.contains(reason), r.Err.constData());
+    QVERIFY(r.Out.isEmpty());
+    for (int i = 1; i <= 2; ++i)
+        QCOMPARE(Received(Mac(i), "OP_LOGIN"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSwpCtl)
