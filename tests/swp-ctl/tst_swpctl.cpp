@@ -69,6 +69,8 @@ private:
     TRun Ctl(const QStringList &args, const QString &password = QStringLiteral("kolma"),
              const QByteArray &key = QByteArray());
     QString UnitLog() const;
+    // A file in the test's folder; its path.
+    QString WriteFile(const QString &name, const QByteArray &bytes);
     // Requests of that kind the unit took (not the ones it ignored as
     // another unit's).
     int Received(const QString &mac, const char *opcode) const;
@@ -97,11 +99,8 @@ void TestSwpCtl::StartUnits(const QJsonArray &units)
 {
     StopUnits();
     ++m_run;
-    const QString config = m_dir.filePath(QStringLiteral("units%1.json").arg(m_run));
-    QFile f(config);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(QJsonObject{{QStringLiteral("units"), units}}).toJson());
-    f.close();
+    const QString config = WriteFile(QStringLiteral("units%1.json").arg(m_run),
+                                     QJsonDocument(QJsonObject{{QStringLiteral("units"), units}}).toJson());
     m_unit = std::make_unique<QProcess>();
     m_unit->setProcessChannelMode(QProcess::MergedChannels);
     m_unit->setStandardOutputFile(m_dir.filePath(QStringLiteral("unit%1.log").arg(m_run)));
@@ -127,6 +126,15 @@ void TestSwpCtl::StopUnits()
         m_unit->kill();
     m_unit->waitForFinished(2000);
     m_unit.reset();
+}
+
+QString TestSwpCtl::WriteFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
 }
 
 QString TestSwpCtl::UnitLog() const
@@ -489,18 +497,12 @@ void TestSwpCtl::applyTwentyUnits()
                                                      {QStringLiteral("passphrase"), QStringLiteral("secret-phrase")}}}});
     }
     StartUnits(units);
-    QFile pw(m_dir.filePath(QStringLiteral("all.pw")));
-    QVERIFY(pw.open(QIODevice::WriteOnly));
-    pw.write("kolma\n");
-    pw.close();
-    const QString planPath = m_dir.filePath(QStringLiteral("plan.json"));
-    QFile plan(planPath);
-    QVERIFY(plan.open(QIODevice::WriteOnly));
-    plan.write(QJsonDocument(QJsonObject{{QStringLiteral("version"), 1},
-                                         {QStringLiteral("passwordFile"), QStringLiteral("all.pw")},
-                                         {QStringLiteral("units"), planned}})
-                   .toJson());
-    plan.close();
+    WriteFile(QStringLiteral("all.pw"), "kolma\n");
+    const QString planPath =
+        WriteFile(QStringLiteral("plan.json"), QJsonDocument(QJsonObject{{QStringLiteral("version"), 1},
+                                                                         {QStringLiteral("passwordFile"), QStringLiteral("all.pw")},
+                                                                         {QStringLiteral("units"), planned}})
+                                                   .toJson());
 
     auto resultOf = [](const QJsonObject &doc) {
         QMap<QString, QString> out;
@@ -589,15 +591,8 @@ void TestSwpCtl::planRefused()
     QFETCH(QByteArray, plan);
     QFETCH(QByteArray, reason);
     StartUnits({Unit(Mac(1), QStringLiteral("unit-1")), Unit(Mac(2), QStringLiteral("unit-2"))});
-    QFile pw(m_dir.filePath(QStringLiteral("all.pw")));
-    QVERIFY(pw.open(QIODevice::WriteOnly));
-    pw.write("kolma\n");
-    pw.close();
-    const QString path = m_dir.filePath(QStringLiteral("bad-plan.json"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(plan);
-    f.close();
+    WriteFile(QStringLiteral("all.pw"), "kolma\n");
+    const QString path = WriteFile(QStringLiteral("bad-plan.json"), plan);
     const TRun r = Ctl({QStringLiteral("apply"), path, QStringLiteral("--timeout"), QStringLiteral("1500")}, QString());
     QCOMPARE(r.Exit, 2);
     QVERIFY2(r.Err.contains(reason), r.Err.constData());
