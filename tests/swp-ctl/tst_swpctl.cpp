@@ -56,6 +56,7 @@ private slots:
     void discoverAndShow();
     void survey();
     void setReadsBack();
+    void settingRetriedThroughFreshLogin();
     void exitStatuses_data();
     void exitStatuses();
     void wpsPrintsStatus();
@@ -390,6 +391,29 @@ void TestSwpCtl::setReadsBack()
     QVERIFY(r.Err.contains("TFormUDP::SendLogin()"));
     QVERIFY(r.Err.contains("TFormUDP::RecvGetConfig()"));
     QVERIFY(!r.Out.contains("TFormUDP"));
+}
+
+void TestSwpCtl::settingRetriedThroughFreshLogin()
+{
+    // The first IP setting gets no answer (32 s, the page's wait): as the
+    // page does, swp-ctl logs out, logs in again and sends it once more.
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"),
+                     {{QStringLiteral("faults"), QJsonArray{QStringLiteral("drop-first:1@set-config")}}})});
+    const TRun r = Ctl({QStringLiteral("set"), QStringLiteral("alpha"), QStringLiteral("--timeout"),
+                        QStringLiteral("1500"), QStringLiteral("--dhcp"), QStringLiteral("--json")});
+    QCOMPARE(r.Exit, 0); // DHCP already: nothing to send
+    QCOMPARE(r.Json()[QLatin1String("result")].toString(), QStringLiteral("unchanged"));
+    QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), 0);
+    const TRun changed = Ctl({QStringLiteral("set"), QStringLiteral("alpha"), QStringLiteral("--timeout"),
+                              QStringLiteral("1500"), QStringLiteral("--json"), QStringLiteral("--ip"),
+                              QStringLiteral("192.168.1.61"), QStringLiteral("--netmask"),
+                              QStringLiteral("255.255.255.0")});
+    QCOMPARE(changed.Exit, 0);
+    QCOMPARE(changed.Json()[QLatin1String("result")].toString(), QStringLiteral("changed"));
+    QCOMPARE(changed.Json()[QLatin1String("ip")][QLatin1String("address")].toString(), QStringLiteral("192.168.1.61"));
+    QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), 2);
+    QCOMPARE(Received(Mac(1), "OP_LOGOUT"), 3); // each run's end, and the retry's
+    QCOMPARE(Received(Mac(1), "OP_LOGIN"), 3);
 }
 
 void TestSwpCtl::exitStatuses_data()
