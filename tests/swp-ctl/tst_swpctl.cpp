@@ -191,7 +191,7 @@ void TestSwpCtl::help()
     QFETCH(QString, command);
     const TRun r = Ctl({command, QStringLiteral("--help")});
     QCOMPARE(r.Exit, 0);
-    QVERIFY2(r.Out.contains("swp-ctl " + command.toLatin1()), r.Out.constData());
+    QVERIFY2(r.Out.startsWith("Usage: swp-ctl " + command.toLatin1() + " [options]"), r.Out.constData());
     QVERIFY(r.Out.contains("--json"));
     QVERIFY(r.Err.isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "uctlsecret.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <cstdio>
 
 namespace {
@@ -153,11 +154,15 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
     if (!p.parse(argv))
         return ::Usage(p.errorText());
     if (p.isSet(QStringLiteral("help"))) {
-        std::fputs(p.helpText().replace(QStringLiteral("swp-ctl [options] command"),
-                                        QStringLiteral("swp-ctl %1 [options]").arg(out.Command))
-                       .toLocal8Bit()
-                       .constData(),
-                   stdout);
+        // The usage line names the program as it is installed, not the path
+        // it was started by.
+        QString help = p.helpText();
+        const QString program = QCoreApplication::arguments().value(0);
+        if (!program.isEmpty())
+            help.replace(QStringLiteral("Usage: ") + program + QLatin1Char(' '), QStringLiteral("Usage: swp-ctl "));
+        help.replace(QStringLiteral("Usage: swp-ctl [options] command"),
+                     QStringLiteral("Usage: swp-ctl %1 [options]").arg(out.Command));
+        std::fputs(help.toLocal8Bit().constData(), stdout);
         return ExitOk;
     }
     out.Positional = p.positionalArguments().mid(1);
