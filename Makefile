@@ -4,7 +4,7 @@
 DEB_PACKAGES := cmake g++ make ninja-build pkg-config \
 	qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
 	iproute2 fonts-wine libxcb1-dev xvfb xauth xdotool fonts-wqy-microhei \
-	poppler-utils \
+	poppler-utils tshark nftables \
 	dpkg-dev file lintian desktop-file-utils appstream man-db
 
 BUILD      ?= build
@@ -16,7 +16,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-asan fuzz bench memcheck clean run screenshots contact-sheet deb
+.PHONY: all deps build test test-asan fuzz bench memcheck soak clean run screenshots contact-sheet deb
 
 all: build
 
@@ -53,12 +53,14 @@ screenshots: build
 	@./tools/screenshots.sh $(BUILD) $(SHOTS)
 
 # Figures, never pass/fail (docs/performance.md): receive path, survey page,
-# start-up and idle beside a minimal Qt window (in a network namespace of its
-# own), flood at the wizard's port, swp-ctl's 20-unit plan with one session and
-# with parallel sessions beside one unit (namespace bench, needs root).
+# licence text box, start-up and idle beside a minimal Qt window (in a network
+# namespace of its own), flood at the wizard's port, swp-ctl's 20-unit plan
+# with one session and with parallel sessions beside one unit (namespace
+# bench, needs root).
 bench: build
 	$(BUILD)/bin/bench_recv
 	$(BUILD)/bin/bench_survey
+	$(BUILD)/bin/bench_rtf dist
 	./tools/run-isolated.sh $(BUILD)/bin/bench_startup $(BUILD)/bin/bench_wizard $(BUILD)/bin/bench_minimal \
 		$(BUILD)/bin/bench_minimal_text dist
 	bash tests/netns/bench.sh run $(BUILD)/bin/bench_flood
@@ -84,6 +86,16 @@ memcheck: build
 	$(MEMCHECK) $(BUILD)/bin/tst_e2e_devpages searchListsTwoUnits staticAddress
 	$(MEMCHECK) $(BUILD)/bin/tst_e2e_wireless apProfile:wpa-psk modeChange bridgeSurveyConnect \
 		"wps:ap pin" "wps:bridge pin"
+
+# The randomized walker (tests/e2e/tst_e2e_walker.cpp) on new seeds for
+# SECONDS, against swp-unit in the namespace bench (needs root); prints the
+# seeds run, the steps and the faults found, grouped by invariant, with a
+# replay line for each failing seed.
+SECONDS ?= 300
+soak: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target tst_e2e_walker swp-unit
+	SWP_WALK_SECONDS=$(SECONDS) QTEST_FUNCTION_TIMEOUT=$$(( ($(SECONDS) + 600) * 1000 )) QT_QPA_PLATFORM=offscreen \
+		bash tests/netns/bench.sh run $(abspath $(BUILD))/bin/tst_e2e_walker soak
 
 # Every parser under libFuzzer (tests/fuzz/), each for FUZZ_SECONDS, seeded
 # with valid inputs; findings land in $(FUZZ_BUILD)/findings/.

@@ -8,6 +8,16 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+
+// Types text one key at a time, also the characters QTest::keyClicks
+// cannot send (it takes ASCII only): each key carries its character, so a
+// box's length limit and validator apply as they do to a user.
+inline void TypeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+}
 
 // Answers every message box that comes up while it lives: notes its caption
 // and text and presses the given button.
@@ -22,6 +32,8 @@ public:
                 return;
             Texts << box->text();
             Captions << box->windowTitle();
+            if (Seen)
+                Seen(box);
             QAbstractButton *button = box->button(m_answer);
             if (!button)
                 button = box->buttons().value(0);
@@ -34,6 +46,9 @@ public:
 
     QStringList Texts;
     QStringList Captions;
+    // Called with each box before it is answered, while the page that
+    // showed it is still on screen.
+    std::function<void(QMessageBox *)> Seen;
 
 private:
     QMessageBox::StandardButton m_answer;

@@ -24,6 +24,35 @@ bool IsHexText(const QString &text)
     return true;
 }
 
+bool IsPrintableAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; });
+}
+
+namespace {
+
+QByteArray UpToNul(const QByteArray &bytes)
+{
+    const qsizetype nul = bytes.indexOf('\0');
+    return nul < 0 ? bytes : bytes.left(nul);
+}
+
+} // namespace
+
+QString SsidText(const QByteArray &ssid)
+{
+    const QByteArray bytes = UpToNul(ssid);
+    // Valid means it comes back as the same bytes: a cut sequence, an
+    // overlong form or a stray continuation byte does not.
+    const QString utf8 = QString::fromUtf8(bytes);
+    return utf8.toUtf8() == bytes ? utf8 : QString::fromLatin1(bytes);
+}
+
+QByteArray SsidBytes(const QString &shown, const QByteArray &source)
+{
+    return shown == SsidText(source) ? UpToNul(source) : shown.toUtf8();
+}
+
 void PadCaption(QString &text)
 {
     if (text.isEmpty())

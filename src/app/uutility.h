@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,21 @@ QString FormatMAC(const std::uint8_t *bytes);
 
 // True when every character is a hexadecimal digit (the empty text too).
 bool IsHexText(const QString &text);
+
+// True when every character is printable ASCII (blank to tilde; the empty
+// text too). Keys travel as these bytes, one per character.
+bool IsPrintableAscii(const QString &text);
+
+// What a network name shows: its bytes up to the first NUL, read as UTF-8
+// when they are valid UTF-8, otherwise one character per byte (the byte's
+// value as the code point). A name is bytes and need not be UTF-8.
+QString SsidText(const QByteArray &ssid);
+
+// The bytes of a name box that was filled with SsidText(source) and now
+// shows `shown`: the source bytes themselves while the text is unchanged
+// (re-encoding would turn bytes that are not UTF-8 into another name),
+// otherwise the UTF-8 form of what was typed.
+QByteArray SsidBytes(const QString &shown, const QByteArray &source);
 
 // Surrounds a non-empty caption with one space on each side where it has none.
 void PadCaption(QString &text);

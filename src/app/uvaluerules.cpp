@@ -48,12 +48,12 @@ std::optional<TValueFailure> CheckStaticIp(const TStaticIpEntry &e)
     return std::nullopt;
 }
 
-std::optional<TValueFailure> CheckSsid(const QString &ssid)
+std::optional<TValueFailure> CheckSsid(const QByteArray &ssid)
 {
     if (ssid.isEmpty())
         return TValueFailure{"ER_Empty_SSID", "No SSID"};
     // The page's field takes no more; a longer name never reaches the unit.
-    if (ssid.toUtf8().size() > 32)
+    if (ssid.size() > 32)
         return TValueFailure{"ER_Long_SSID", "The SSID is longer than 32 bytes."};
     return std::nullopt;
 }
@@ -63,7 +63,8 @@ std::optional<TValueFailure> CheckWepKey(const QString &key, int lengthCode)
     const qsizetype maxLength = lengthCode == 1 ? 26 : 10;
     const qsizetype n = key.size();
     bool hexKind = false;
-    if (n == maxLength / 2)
+    // One byte per character on the wire, as the key length counts.
+    if (n == maxLength / 2 && IsPrintableAscii(key))
         return std::nullopt;
     if (n == maxLength) {
         hexKind = true;
@@ -85,7 +86,9 @@ std::optional<TValueFailure> CheckPassphrase(const QString &key)
     const qsizetype n = key.size();
     if (n == 64 && !IsHexText(key))
         return TValueFailure{"ER_PSKKeyHex", "Passphrase should be 64 hex digits."};
-    if (n < 8 || n > 64 || key.toUtf8().size() > 64)
+    // The unit takes the key's bytes, one per character: 32 characters of
+    // two bytes each would reach it as 64 bytes, which it reads as a hex key.
+    if (n < 8 || n > 64 || !IsPrintableAscii(key))
         return TValueFailure{"ER_PSKKey", "Passphrase should be between 8 and 63 characters in ASCII format."};
     return std::nullopt;
 }

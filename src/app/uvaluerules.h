@@ -34,10 +34,11 @@ struct TStaticIpEntry
 };
 std::optional<TValueFailure> CheckStaticIp(const TStaticIpEntry &entry);
 
-// The network name: not empty, at most 32 bytes as UTF-8.
-std::optional<TValueFailure> CheckSsid(const QString &ssid);
-// A WEP key of that length code (0 64-bit, 1 128-bit): 5 or 13 characters,
-// or 10 or 26 hexadecimal digits.
+// The network name's bytes: not empty, at most 32 of them.
+std::optional<TValueFailure> CheckSsid(const QByteArray &ssid);
+// A WEP key of that length code (0 64-bit, 1 128-bit): 5 or 13 printable
+// ASCII characters, or 10 or 26 hexadecimal digits.
 std::optional<TValueFailure> CheckWepKey(const QString &key, int lengthCode);
-// A WPA pass phrase: 8 to 63 characters, or 64 hexadecimal digits.
+// A WPA pass phrase: 8 to 63 printable ASCII characters, or 64 hexadecimal
+// digits.
 std::optional<TValueFailure> CheckPassphrase(const QString &key);

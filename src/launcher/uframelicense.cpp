@@ -60,10 +60,15 @@ void TFrameLicense::LoadText(QTextEdit *edit, const QString &path)
     QByteArray data;
     if (file.open(QIODevice::ReadOnly))
         data = file.read(MaxFileBytes);
+    // The box has no cursor while the text goes in, as when Qt loads text
+    // itself: its cursor would be carried to the end by every insert, and
+    // moving it back would have the whole text laid out at once instead of
+    // in steps between events.
+    edit->setTextCursor(QTextCursor());
     QTextDocument *doc = edit->document();
     if (!CRtfReader::Read(data, *doc))
         edit->setPlainText(PlainText(data));
-    edit->moveCursor(QTextCursor::Start);
+    edit->setTextCursor(QTextCursor(doc));
     edit->ensureCursorVisible();
 }
 

@@ -62,6 +62,7 @@ struct State
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool hidden = false;    // \v: text, breaks and all, left out
     bool skip = false;      // a destination that shows nothing
     bool fontTable = false; // inside \fonttbl
     int uc = 1;             // fallback characters after \uN
@@ -77,7 +78,7 @@ struct Font
 class Parser
 {
 public:
-    Parser(const QByteArray &data, QTextDocument &document) : m_data(data), m_cursor(&document) {}
+    Parser(const QByteArray &data, QTextCursor &cursor) : m_data(data), m_cursor(cursor) {}
 
     void Run()
     {
@@ -265,13 +266,14 @@ private:
         if (m_state.skip)
             return;
 
-        if (is("b")) m_state.bold = on;
+        if (is("v")) m_state.hidden = on;
+        else if (is("b")) m_state.bold = on;
         else if (is("i")) m_state.italic = on;
         else if (is("ul") || is("uld") || is("uldb") || is("ulw") || is("ulth") || is("uldash"))
             m_state.underline = on;
         else if (is("ulnone")) m_state.underline = false;
         else if (is("plain")) {
-            m_state.bold = m_state.italic = m_state.underline = false;
+            m_state.bold = m_state.italic = m_state.underline = m_state.hidden = false;
             m_state.font = m_defaultFont;
         }
         else if (is("par") || is("sect") || is("page") || is("row")) Paragraph();
@@ -293,7 +295,7 @@ private:
     void Unicode(int value)
     {
         m_fallback = m_state.uc;
-        if (m_state.skip)
+        if (!Shown())
             return;
         if (value < -32768 || value > 65535) {
             Text(u"\uFFFD");
@@ -336,7 +338,7 @@ private:
     // A text byte in the code page of the current font.
     void Byte(unsigned char b)
     {
-        if (m_state.skip)
+        if (!Shown())
             return;
         const int codePage = CurrentCodePage();
         if (!m_bytes.isEmpty() && codePage != m_bytesCodePage)
@@ -371,6 +373,8 @@ private:
 
     void Paragraph()
     {
+        if (!Shown())
+            return;
         EndSurrogate();
         FlushText();
         m_cursor.insertBlock();
@@ -378,7 +382,7 @@ private:
 
     void Text(QStringView text)
     {
-        if (m_state.skip)
+        if (!Shown())
             return;
         if (!text.isEmpty() && !text.front().isLowSurrogate())
             EndSurrogate();
@@ -391,6 +395,8 @@ private:
         m_format = format;
         m_text.append(text);
     }
+
+    bool Shown() const { return !m_state.skip && !m_state.hidden; }
 
     // A high surrogate that no low one follows stands for nothing valid.
     void EndSurrogate()
@@ -434,7 +440,7 @@ private:
     const QByteArray &m_data;
     qsizetype m_pos = 0;
     bool m_done = false;
-    QTextCursor m_cursor;
+    QTextCursor &m_cursor;
 
     State m_state;
     std::vector<State> m_stack;
@@ -470,10 +476,21 @@ bool CRtfReader::IsRtf(const QByteArray &data)
 
 bool CRtfReader::Read(const QByteArray &data, QTextDocument &document)
 {
+    // The whole document is one edit without undo: a document that is laid
+    // out (the one of a text box) is laid out once when the edit ends, and
+    // from its start in steps between events, instead of again at every
+    // format run and paragraph, which made a long paragraph quadratic.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
     document.clear();
-    if (!IsRtf(data))
-        return false;
-    const QByteArray content = data.mid(StartOfContent(data));
-    Parser(content, document).Run();
-    return true;
+    const bool rtf = IsRtf(data);
+    if (rtf) {
+        const QByteArray content = data.mid(StartOfContent(data));
+        Parser(content, cursor).Run();
+    }
+    cursor.endEditBlock();
+    document.setUndoRedoEnabled(undo);
+    return rtf;
 }

@@ -15,7 +15,8 @@ public:
     // True when the bytes start like a rich text document ("{\rtf").
     static bool IsRtf(const QByteArray &data);
 
-    // Replaces the document's content with the text of the rich text data.
+    // Replaces the document's content with the text of the rich text data,
+    // in one edit that leaves nothing to undo.
     // Returns false (document cleared) when the data is not rich text.
     static bool Read(const QByteArray &data, QTextDocument &document);
 };

@@ -5,6 +5,7 @@
 #include "app/uwaitscale.h"
 #include "controls/sortlistview.h"
 #include "controls/utrifacebtn.h"
+#include "pages/uformdiagnosis.h"
 #include "pages/upageskin.h"
 #include "pages/upagewidgets.h"
 #include "protocol/uformudp.h"
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 TFrameDevList::TFrameDevList(QWidget *parent)
@@ -23,6 +25,7 @@ TFrameDevList::TFrameDevList(QWidget *parent)
                              QRect(24, 16, 400, 16))),
       LvDevList(new TSortListView(GBoxDevList)),
       BtnRefresh(NewPageButton(GBoxDevList, "BtnRefresh", "Refresh", 466)),
+      BtnDiagnose(new QPushButton(QStringLiteral("Why is no unit listed?"), GBoxDevList)),
       PlSearch(NewLabel(GBoxDevList, "PlSearch", QStringLiteral("Searching..."), QRect(188, 100, 200, 41))),
       BtnExit(NewPageButton(this, "BtnExit", "Exit", 24)),
       BtnBack(NewPageButton(this, "BtnBack", "Back", 389)),
@@ -46,6 +49,13 @@ TFrameDevList::TFrameDevList(QWidget *parent)
     LvDevList->setFont(listFont);
 
     BtnRefresh->move(466, 222);
+    BtnDiagnose->setObjectName(QStringLiteral("BtnDiagnose"));
+    BtnDiagnose->setGeometry(24, 222, 300, 21);
+    BtnDiagnose->setFlat(true);
+    BtnDiagnose->setCursor(Qt::PointingHandCursor);
+    BtnDiagnose->setStyleSheet(QStringLiteral("QPushButton { color: #0645AD; text-decoration: underline; "
+                                              "text-align: left; border: none; }"));
+    BtnDiagnose->hide();
     PlSearch->setAlignment(Qt::AlignCenter);
     PlSearch->setAutoFillBackground(true);
     QPalette white = PlSearch->palette();
@@ -59,6 +69,7 @@ TFrameDevList::TFrameDevList(QWidget *parent)
     connect(BtnCfg, &QPushButton::clicked, this, &TFrameDevList::BtnCfgClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFrameDevList::BtnBackClick);
     connect(BtnExit, &QPushButton::clicked, this, &TFrameDevList::BtnExitClick);
+    connect(BtnDiagnose, &QPushButton::clicked, this, &TFrameDevList::BtnDiagnoseClick);
     connect(TimerSearch, &QTimer::timeout, this, &TFrameDevList::TimerSearchTimer);
     connect(LvDevList, &QTreeWidget::itemSelectionChanged, this, &TFrameDevList::LvDevListSelectItem);
 }
@@ -96,12 +107,14 @@ void TFrameDevList::ClearList()
 void TFrameDevList::BtnRefreshClick()
 {
     ClearList();
+    BtnDiagnose->hide();
     TFormUDP *udp = FormUDP();
     if (!udp || !udp->SendDiscover(DiscoverWaitMs, true)) {
         // Test mode walks the wizard without a unit, and so also on a
         // computer without a usable network.
         if (g_Var.NonWorking)
             BtnCfg->setEnabled(true);
+        OfferDiagnosis();
         return;
     }
     BtnRefresh->setEnabled(false);
@@ -128,6 +141,19 @@ void TFrameDevList::TimerSearchTimer()
     PlSearch->hide();
     if (g_Var.NonWorking)
         BtnCfg->setEnabled(true);
+    if (m_records.empty())
+        OfferDiagnosis();
+}
+
+void TFrameDevList::OfferDiagnosis()
+{
+    if (!g_Var.Ini || g_Var.Ini->ReadBool(QStringLiteral("Setting"), QStringLiteral("Diagnosis"), true))
+        BtnDiagnose->show();
+}
+
+void TFrameDevList::BtnDiagnoseClick()
+{
+    TFormDiagnosis::Run(this);
 }
 
 void TFrameDevList::LvDevListSelectItem()

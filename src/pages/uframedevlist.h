@@ -7,6 +7,7 @@
 
 class QGroupBox;
 class QLabel;
+class QPushButton;
 class QTimer;
 class TSortListView;
 class TTrifaceBtn;
@@ -32,6 +33,9 @@ public:
     QLabel *LbDevListInfo;
     TSortListView *LvDevList;
     TTrifaceBtn *BtnRefresh;
+    // "Why is no unit listed?": shown after a search that found nothing and
+    // when the search could not start, unless Setting/Diagnosis is 0.
+    QPushButton *BtnDiagnose;
     QLabel *PlSearch;
     TTrifaceBtn *BtnExit;
     TTrifaceBtn *BtnBack;
@@ -44,6 +48,7 @@ public:
     void BtnCfgClick();
     void BtnBackClick();
     void BtnExitClick();
+    void BtnDiagnoseClick();
 
     // The record of each row, in row order.
     const std::vector<DeviceInfo> &Records() const { return m_records; }
@@ -53,6 +58,7 @@ protected:
 
 private:
     void ClearList();
+    void OfferDiagnosis();
 
     std::vector<DeviceInfo> m_records;
 };

@@ -26,8 +26,13 @@ TTrifaceBtn *NewPageButton(QWidget *page, const char *name, const char *caption,
 
 void SkinPage(QLabel *background, std::initializer_list<TTrifaceBtn *> buttons)
 {
+    background->setPixmap(QPixmap::fromImage(FormRes()->ImgFrameBG));
+    SkinButtons(buttons);
+}
+
+void SkinButtons(std::initializer_list<TTrifaceBtn *> buttons)
+{
     TFormRes &res = *FormRes();
-    background->setPixmap(QPixmap::fromImage(res.ImgFrameBG));
     for (TTrifaceBtn *button : buttons) {
         button->SetTransColor(QColor(0xFF, 0x00, 0xFF));
         button->SetFace(res.ImgBtnN);

@@ -14,3 +14,5 @@ TTrifaceBtn *NewPageButton(QWidget *page, const char *name, const char *caption,
 
 // Gives the background and the buttons their pictures from the skin.
 void SkinPage(QLabel *background, std::initializer_list<TTrifaceBtn *> buttons);
+// The buttons' three faces only (a dialog over a page).
+void SkinButtons(std::initializer_list<TTrifaceBtn *> buttons);

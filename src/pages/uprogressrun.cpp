@@ -10,6 +10,11 @@
 
 int TProgressRun::Run(QWidget *page, std::function<void()> onProcess)
 {
+    // The user has moved on: a request still out from before the run (a
+    // read the page sent on entry, say) is no longer wanted, and its late
+    // answer must neither end the run nor overwrite what the run will send.
+    if (TFormUDP *udp = FormUDP())
+        udp->AbandonRequest();
     auto window = std::make_unique<TFormProgress>();
     m_window = window.get();
     m_started = false;

@@ -190,6 +190,7 @@ bool TFormUDP::SendDiscover(int timeout, bool reset)
     if (reset) {
         CloseInterfaces();
         m_devices.clear();
+        m_rejected = {};
         // The unit may sit at an address another host had; a desktop program
         // cannot flush the kernel's neighbour table, and broadcasts need none.
         DebugPrintf("TFormUDP::SendDiscover() ARP cache flush skipped");
@@ -208,6 +209,14 @@ bool TFormUDP::SendDiscover(int timeout, bool reset)
     SendRequest(*m_primary, buffer, HEADER_SIZE);
     m_primary->ArmWait(timeout);
     return true;
+}
+
+void TFormUDP::AbandonRequest()
+{
+    if (m_primary->State != REQ_NONE)
+        DebugPrintf("TFormUDP::AbandonRequest() %d", m_primary->State);
+    m_primary->TimerWait.stop();
+    m_primary->State = REQ_NONE;
 }
 
 bool TFormUDP::SendLogin(int timeout) { return m_primary->SendLogin(timeout); }
@@ -242,12 +251,15 @@ void TFormUDP::ProcRecvData(std::uint8_t *data, int length, CUDPSocket *socket, 
     PacketHeader h{};
     switch (ParseHeader(data, length > 0 ? static_cast<std::size_t>(length) : 0, h)) {
     case HeaderError::Length:
+        ++m_rejected.Foreign;
         DebugPrintf("TFormUDP::ProcRecvData() FAIL length");
         return;
     case HeaderError::Magic:
+        ++m_rejected.Foreign;
         DebugPrintf("TFormUDP::ProcRecvData() FAIL magic word");
         return;
     case HeaderError::Version:
+        ++m_rejected.OldVersion;
         DebugPrintf("TFormUDP::ProcRecvData() FAIL version");
         return;
     case HeaderError::None:
@@ -278,6 +290,7 @@ void TFormUDP::ProcRecvData(std::uint8_t *data, int length, CUDPSocket *socket, 
         return;
     }
     if (HEADER_SIZE + h.Length != static_cast<std::size_t>(length)) {
+        ++m_rejected.Foreign;
         DebugPrintf("TFormUDP::ProcRecvData() FAIL total length");
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "ucudpsocket.h"
 #include "udevicerecords.h"
+#include "udiagnosis.h"
 #include "uiphelp.h"
 #include "upacket.h"
 #include "uunitsession.h"
@@ -61,6 +62,7 @@ class TFormUDP : public QObject
     CUnitSession *m_primary; // a child, like every session
     std::vector<CUnitSession *> m_sessions;
     int m_nextIndex = 1;
+    TRejectCounts m_rejected;
 
 public:
     using TAdapterReader = TAdapterReaderFn;
@@ -92,6 +94,11 @@ public:
     bool SendWPSPBC(int timeout);
     bool SendWPSPIN(int timeout);
 
+    // Forgets the first session's pending request, as a new request would:
+    // its wait stops without a time-out, and a late reply to it is ignored
+    // (and so stores nothing in the records).
+    void AbandonRequest();
+
     // Further sessions, each with records and a receiver of its own (a tool
     // that talks to several units at once). The engine owns them.
     CUnitSession *NewSession(TSessionRecords records, CUnitSession::TPoster poster);
@@ -106,6 +113,10 @@ public:
     bool OpenInterfaces();
     void CloseInterfaces();
     const std::vector<std::unique_ptr<CUDPSocket>> &Interfaces() const { return m_interfaces; }
+    // Datagrams since the last discovery with reset that failed the receive
+    // checks (its own echoed requests aside): what a diagnosis tells from
+    // "nothing arrived".
+    const TRejectCounts &Rejected() const { return m_rejected; }
 
     // Reads one datagram from an interface socket and passes it on.
     void UDPSocketRead(CUDPSocket *socket);

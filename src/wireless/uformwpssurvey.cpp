@@ -81,10 +81,10 @@ void TFormWPSSurvey::showEvent(QShowEvent *event)
     FrameWPSSiteSurvey1->BtnRefresh->click();
 }
 
-QString TFormWPSSurvey::ChosenSsid() const
+QByteArray TFormWPSSurvey::ChosenSsid() const
 {
     const TSurveyItem *row = FrameWPSSiteSurvey1->SurveyList->Selected();
-    return row ? QString::fromUtf8(row->Entry.Ssid) : QString();
+    return row ? row->Entry.Ssid : QByteArray();
 }
 
 void TFormWPSSurvey::RelayMessage(unsigned msg, WPARAM wParam, LPARAM lParam)

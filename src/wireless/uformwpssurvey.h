@@ -2,6 +2,7 @@
 
 #include "platform/umessages.h"
 
+#include <QByteArray>
 #include <QDialog>
 
 class TFrameWPSSiteSurvey;
@@ -18,8 +19,8 @@ public:
     // Runs modally, centred over the window of page (the main window when
     // there is none): 1 after Select, 2 after Cancel.
     int ShowCentered(QWidget *page);
-    // The SSID of the selected row, empty when none is selected.
-    QString ChosenSsid() const;
+    // The SSID bytes of the selected row, empty when none is selected.
+    QByteArray ChosenSsid() const;
     // Hands a message on to the list (posted, unchanged).
     void RelayMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
 

@@ -179,7 +179,7 @@ void TFrameWlProfConfirm::FillSummary()
     LblGateway->setText(Dotted(g_Var.NewIPSettings.LAN_GATEWAY));
 
     const WlConfig &p = g_Var.Profile;
-    LblSSID->setText(QString::fromUtf8(FieldText(p.WL_SSID)));
+    LblSSID->setText(SsidText(FieldText(p.WL_SSID)));
     LblWirelessMode->setText(WirelessModeName(p.WL_WIRELESS_MODE));
     LblSecurity->setText(SecurityName(p.WL_SECURITY_MODE));
     if (p.WL_SECURITY_MODE == 1) {

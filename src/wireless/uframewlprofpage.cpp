@@ -56,10 +56,3 @@ void TFrameWlProfPage::BtnNextClick()
     if (StoreValues())
         Navigate(NAV_NEXT);
 }
-
-TByteLengthValidator::TByteLengthValidator(int maxBytes, QObject *parent) : QValidator(parent), m_maxBytes(maxBytes) {}
-
-QValidator::State TByteLengthValidator::validate(QString &input, int &) const
-{
-    return input.toUtf8().size() <= m_maxBytes ? Acceptable : Invalid;
-}

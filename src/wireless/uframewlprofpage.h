@@ -2,8 +2,6 @@
 
 #include "pages/uframebase.h"
 
-#include <QValidator>
-
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -37,16 +35,4 @@ protected:
 
     // A caption label and the control beside it on row `row` of the group.
     QLabel *AddRow(const char *labelName, const char *caption, QWidget *control, const char *controlName, int row);
-};
-
-// Accepts text whose UTF-8 form fits a record field of the given bytes, so
-// what the user sees is what is stored.
-class TByteLengthValidator : public QValidator
-{
-public:
-    TByteLengthValidator(int maxBytes, QObject *parent);
-    State validate(QString &input, int &pos) const override;
-
-private:
-    int m_maxBytes;
 };

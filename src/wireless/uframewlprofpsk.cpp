@@ -4,6 +4,7 @@
 #include "app/uguiutility.h"
 #include "app/uutility.h"
 #include "app/uvaluerules.h"
+#include "ubytelengthvalidator.h"
 #include "uwirelesscommon.h"
 
 #include <QComboBox>

@@ -2,7 +2,9 @@
 
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
+#include "app/uutility.h"
 #include "app/uvaluerules.h"
+#include "ubytelengthvalidator.h"
 #include "uwirelesscommon.h"
 
 #include <QLineEdit>
@@ -18,9 +20,13 @@ TFrameWlProfSSID::TFrameWlProfSSID(QWidget *parent)
 bool TFrameWlProfSSID::CanEnter(TFrameBase *fromPage, int direction, LPARAM param)
 {
     if (direction == DIR_FORWARD) {
-        const QString current = QString::fromUtf8(FieldText(g_Var.Profile.WL_SSID));
-        const QString configured = IniText(QStringLiteral("Setting"), QStringLiteral("SSID"), current);
-        EdtSSID->setText(g_Var.DeviceMode == DEVICE_WBRIDGE ? QString::fromUtf8(g_Var.SelectedAP.Ssid) : configured);
+        const QByteArray current = FieldText(g_Var.Profile.WL_SSID);
+        const QString configured = IniText(QStringLiteral("Setting"), QStringLiteral("SSID"), SsidText(current));
+        if (g_Var.DeviceMode == DEVICE_WBRIDGE)
+            m_shownBytes = g_Var.SelectedAP.Ssid;
+        else
+            m_shownBytes = configured == SsidText(current) ? current : configured.toUtf8();
+        EdtSSID->setText(SsidText(m_shownBytes));
     }
     return TFrameWlProfPage::CanEnter(fromPage, direction, param);
 }
@@ -33,12 +39,13 @@ void TFrameWlProfSSID::AfterEnter(TFrameBase *fromPage, int direction, LPARAM pa
 
 bool TFrameWlProfSSID::StoreValues()
 {
-    if (const auto failure = CheckSsid(EdtSSID->text())) {
+    const QByteArray ssid = SsidBytes(EdtSSID->text(), m_shownBytes);
+    if (const auto failure = CheckSsid(ssid)) {
         ShowMessageKey(this, failure->Key, failure->Text);
         FocusIfPossible(EdtSSID);
         return false;
     }
-    SetField(g_Var.Profile.WL_SSID, EdtSSID->text().toUtf8());
+    SetField(g_Var.Profile.WL_SSID, ssid);
     g_Var.Profile.WL_STD_CH = 0;
     g_Var.Profile.WL_EXT_CH = 0;
     return true;

@@ -2,6 +2,8 @@
 
 #include "uframewlprofpage.h"
 
+#include <QByteArray>
+
 // The network name.
 class TFrameWlProfSSID : public TFrameWlProfPage
 {
@@ -17,4 +19,8 @@ public:
 
 protected:
     bool StoreValues() override;
+
+private:
+    // The name's bytes behind the text the box was filled with.
+    QByteArray m_shownBytes;
 };

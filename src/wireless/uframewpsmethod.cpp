@@ -9,6 +9,7 @@
 #include "pages/upagewidgets.h"
 #include "protocol/uformudp.h"
 #include "protocol/uformudpinstance.h"
+#include "ubytelengthvalidator.h"
 #include "uformwpssurvey.h"
 #include "uwirelesscommon.h"
 
@@ -129,6 +130,7 @@ TFrameWPSMethod::TFrameWPSMethod(QWidget *parent)
     EdtSSID->setObjectName(QStringLiteral("EdtSSID"));
     EdtSSID->setGeometry(200, 0, 190, 20);
     EdtSSID->setMaxLength(32);
+    EdtSSID->setValidator(new TByteLengthValidator(32, EdtSSID));
     BtnSelect->setGeometry(400, 0, 85, 21);
     LbDevPIN->setObjectName(QStringLiteral("LbDevPIN"));
     LbDevPIN->setGeometry(40, 0, 150, 18);
@@ -184,7 +186,8 @@ bool TFrameWPSMethod::CanEnter(TFrameBase *fromPage, int direction, LPARAM param
                              "AP SSID:"));
         LbDevPIN->setText(text("WPSMethod_AP_MODE_DevPIN", "WPSMethod_BRIDGE_MODE_DevPIN", "Wireless Device PIN:",
                                "Device PIN:"));
-        EdtSSID->setText(ap ? QString() : QString::fromUtf8(g_Var.SelectedAP.Ssid));
+        m_ssidBytes = ap ? QByteArray() : g_Var.SelectedAP.Ssid;
+        EdtSSID->setText(SsidText(m_ssidBytes));
 
         const int p = RBtnPIN->y();
         LbSSID->move(LbSSID->x(), p + 23);
@@ -237,7 +240,7 @@ void TFrameWPSMethod::BtnNextClick()
         g_Var.WPSMethod = 0;
         g_Var.Profile.WL_WPS_PIN = EdtPIN->text().toInt();
         if (!ap)
-            SetField(g_Var.Profile.WL_SSID, EdtSSID->text().toUtf8());
+            SetField(g_Var.Profile.WL_SSID, SsidBytes(EdtSSID->text(), m_ssidBytes));
     }
     m_retry = true;
     // Each Connect is a run of its own: a start status seen by an earlier
@@ -278,8 +281,10 @@ void TFrameWPSMethod::BtnSelectClick()
     auto *survey = new TFormWPSSurvey(window());
     m_survey = survey;
     const int result = survey->ShowCentered(this);
-    if (result == 1)
-        EdtSSID->setText(survey->ChosenSsid());
+    if (result == 1) {
+        m_ssidBytes = survey->ChosenSsid();
+        EdtSSID->setText(SsidText(m_ssidBytes));
+    }
     m_survey = nullptr;
     delete survey;
 }

@@ -4,6 +4,7 @@
 #include "pages/uprogressrun.h"
 #include "uformwpssurvey.h"
 
+#include <QByteArray>
 #include <QPointer>
 #include <cstdint>
 #include <functional>
@@ -85,6 +86,8 @@ private:
 
     TProgressRun m_run;
     QPointer<TFormWPSSurvey> m_survey;
+    // The network name's bytes behind the text EdtSSID was filled with.
+    QByteArray m_ssidBytes;
     bool m_retry = false;
     bool m_armed = false;
 };

@@ -53,7 +53,7 @@ int SignalIconIndex(int signal)
 TSurveyItem::TSurveyItem(const SurveyEntry &entry, bool wpsList)
     : Entry(entry), RowIcon(RowIconIndex(entry)), SignalIcon(SignalIconIndex(entry.Signal))
 {
-    setText(1, QString::fromUtf8(entry.Ssid));
+    setText(1, SsidText(entry.Ssid));
     setText(2, QString::number(entry.Channel));
     setText(3, QStringLiteral("%1%").arg(entry.Signal));
     setText(4, EncryptionText(entry.Encryption));

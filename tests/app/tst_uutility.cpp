@@ -37,6 +37,73 @@ private slots:
         QCOMPARE(IsHexText(text), hex);
     }
 
+    void isPrintableAscii_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ascii");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("blank to tilde") << " 0aZ~!" << true;
+        QTest::newRow("e acute") << QStringLiteral("caf\u00E9") << false;
+        QTest::newRow("tab") << "a\tb" << false;
+        QTest::newRow("delete") << QStringLiteral("ab\u007F") << false;
+        QTest::newRow("nul") << QString(QChar(0)) << false;
+    }
+    void isPrintableAscii()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ascii);
+        QCOMPARE(IsPrintableAscii(text), ascii);
+    }
+
+    // A network name's bytes, what it shows, and what a box left unchanged
+    // gives back.
+    void ssidText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("kept");
+        const QByteArray cut = QByteArray("\xC3\xA9").repeated(15) + "\xE2\x82";
+        QTest::newRow("ascii") << QByteArray("home") << "home" << QByteArray("home");
+        QTest::newRow("utf-8") << QByteArray("caf\xC3\xA9") << QStringLiteral("caf\u00E9")
+                               << QByteArray("caf\xC3\xA9");
+        QTest::newRow("not utf-8") << QByteArray("caf\xE9") << QStringLiteral("caf\u00E9") << QByteArray("caf\xE9");
+        QTest::newRow("empty") << QByteArray() << "" << QByteArray();
+        QTest::newRow("32 bytes, last sequence cut")
+            << cut << QStringLiteral("\u00C3\u00A9").repeated(15) + QStringLiteral("\u00E2\u0082") << cut;
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << QStringLiteral("\u00C0\u00AF")
+                                        << QByteArray("\xC0\xAF");
+        QTest::newRow("nul inside") << QByteArray("ab\0cd", 5) << "ab" << QByteArray("ab");
+        QTest::newRow("nul after a byte that is not utf-8")
+            << QByteArray("\xE9\0\xC3\xA9", 4) << QStringLiteral("\u00E9") << QByteArray("\xE9");
+    }
+    void ssidText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, kept);
+        QCOMPARE(SsidText(bytes), text);
+        QCOMPARE(SsidBytes(text, bytes), kept);
+    }
+
+    void ssidBytesOfAnEditedName_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("letter added") << QStringLiteral("caf\u00E9s") << QByteArray("caf\xE9")
+                                      << QByteArray("caf\xC3\xA9s");
+        QTest::newRow("typed into an empty box") << QStringLiteral("caf\u00E9") << QByteArray()
+                                                 << QByteArray("caf\xC3\xA9");
+        QTest::newRow("emptied") << "" << QByteArray("caf\xE9") << QByteArray("");
+    }
+    void ssidBytesOfAnEditedName()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(SsidBytes(shown, source), bytes);
+    }
+
     void padCaption_data()
     {
         QTest::addColumn<QString>("in");

@@ -94,12 +94,14 @@ void TestValueRules::wirelessTexts_data()
     QTest::newRow("wep64 hex") << "wep" << "0123456789" << 0 << ok;
     QTest::newRow("wep64 bad hex") << "wep" << "012345678Z" << 0 << QByteArray("ER_WEP64Hex");
     QTest::newRow("wep64 short") << "wep" << "abcd" << 0 << QByteArray("ER_WEP64");
+    QTest::newRow("wep64 beyond ascii") << "wep" << QString::fromUtf8("abcd\xC3\xA9") << 0 << QByteArray("ER_WEP64");
     QTest::newRow("wep128 text") << "wep" << "abcdefghijklm" << 1 << ok;
     QTest::newRow("wep128 hex") << "wep" << "0123456789abcdef0123456789" << 1 << ok;
     QTest::newRow("wep128 bad hex") << "wep" << "0123456789abcdef012345678g" << 1 << QByteArray("ER_WEP128Hex");
     QTest::newRow("wep128 with 64-bit length") << "wep" << "abcde" << 1 << QByteArray("ER_WEP128");
     QTest::newRow("psk") << "psk" << "secret12" << 0 << ok;
     QTest::newRow("psk short") << "psk" << "secret1" << 0 << QByteArray("ER_PSKKey");
+    QTest::newRow("psk beyond ascii") << "psk" << QString::fromUtf8("secret1\xC3\xA9") << 0 << QByteArray("ER_PSKKey");
     QTest::newRow("psk 63") << "psk" << QString(63, QLatin1Char('x')) << 0 << ok;
     QTest::newRow("psk 64 hex") << "psk" << QString(64, QLatin1Char('a')) << 0 << ok;
     QTest::newRow("psk 64 not hex") << "psk" << QString(64, QLatin1Char('x')) << 0 << QByteArray("ER_PSKKeyHex");
@@ -114,7 +116,7 @@ void TestValueRules::wirelessTexts()
     QFETCH(QByteArray, key);
     std::optional<TValueFailure> f;
     if (kind == QLatin1String("ssid"))
-        f = CheckSsid(text);
+        f = CheckSsid(text.toUtf8());
     else if (kind == QLatin1String("wep"))
         f = CheckWepKey(text, length);
     else

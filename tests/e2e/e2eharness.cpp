@@ -113,7 +113,9 @@ QJsonObject CE2EUnit::State(const QString &mac) const
     return QJsonDocument::fromJson(f.readAll()).object().value(QLatin1String("units")).toObject().value(mac).toObject();
 }
 
-CE2EWizard::CE2EWizard(const QByteArray &ini, double waitScale)
+CE2EWizard::CE2EWizard(
+    const QByteArray &ini, double waitScale,
+    std::function<std::unique_ptr<CUDPSocket>(const TAdapterInfo &, const TAdapterAddress &)> sockets)
 {
     // make memcheck runs the walk with the real waits: under valgrind the
     // shrunken ones would run out before the program could answer.
@@ -131,7 +133,7 @@ CE2EWizard::CE2EWizard(const QByteArray &ini, double waitScale)
     m_answerer = std::make_unique<TMessageBoxAnswerer>(QMessageBox::Ok);
     m_main = std::make_unique<TFormMain>();
     SetMainWindow(m_main.get());
-    m_udp = std::make_unique<TFormUDP>();
+    m_udp = sockets ? std::make_unique<TFormUDP>(nullptr, std::move(sockets)) : std::make_unique<TFormUDP>();
     m_udp->SetUserMessageHook([](const QString &text) {
         QMessageBox::information(QApplication::activeWindow(), g_Var.MsgTitle, text);
     });

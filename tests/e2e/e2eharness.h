@@ -15,10 +15,14 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
+class CUDPSocket;
 class TFormMain;
 class TFormUDP;
+struct TAdapterAddress;
+struct TAdapterInfo;
 class TFrameBase;
 
 namespace E2E {
@@ -82,7 +86,11 @@ private:
 class CE2EWizard
 {
 public:
-    explicit CE2EWizard(const QByteArray &ini = {}, double waitScale = 0.2);
+    // sockets: the engine's socket factory (tests that watch what is sent
+    // bring their own); empty for the real sockets.
+    explicit CE2EWizard(const QByteArray &ini = {}, double waitScale = 0.2,
+                        std::function<std::unique_ptr<CUDPSocket>(const TAdapterInfo &, const TAdapterAddress &)>
+                            sockets = {});
     ~CE2EWizard();
     CE2EWizard(const CE2EWizard &) = delete;
     CE2EWizard &operator=(const CE2EWizard &) = delete;
@@ -107,6 +115,8 @@ public:
 
     // Message boxes answered so far (their texts), oldest first.
     QStringList &Messages() { return m_answerer->Texts; }
+    // What answers the boxes (OK unless told otherwise).
+    TMessageBoxAnswerer &Answerer() { return *m_answerer; }
     // Waits until a message box with that text was answered.
     bool WaitForMessage(const QString &text, int ms = 15000);
 

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QProcess>
@@ -121,6 +122,19 @@ class TestE2EWireless : public QObject
         password->EdtPassword->setText(QStringLiteral("kolma"));
         QTest::mouseClick(password->BtnLogin, Qt::LeftButton);
         QVERIFY(w.WaitForPage("TFrameSetupMethod"));
+    }
+
+    // Logs in to the bridge and goes back to the site survey page until it
+    // lists `rows` networks.
+    void ToSurvey(CE2EWizard &w, int rows)
+    {
+        LogIn(w);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(w.Page<TFrameSetupMethod>()->BtnBack, Qt::LeftButton);
+        QVERIFY(w.WaitForPage("TFrameSiteSurvey"));
+        auto *survey = w.Page<TFrameSiteSurvey>();
+        QVERIFY(E2E::WaitFor([&] { return survey->SurveyList->topLevelItemCount() == rows; }, 10000));
     }
 
     // From the setup method page (DHCP kept) to the profile's SSID sub-page
@@ -267,12 +281,11 @@ private slots:
         CE2EUnit unit(UnitConfig(dir, R"({"mode": "bridge", )" + Survey + "}"));
         QString error;
         QVERIFY2(unit.Start(&error), qPrintable(error));
-        CE2EWizard w;
-        LogIn(w);
-        QTest::mouseClick(w.Page<TFrameSetupMethod>()->BtnBack, Qt::LeftButton);
-        QVERIFY(w.WaitForPage("TFrameSiteSurvey"));
+        CE2EWizard w; // after the unit listens: the wizard searches at once
+        ToSurvey(w, 3);
+        if (QTest::currentTestFailed())
+            return;
         auto *survey = w.Page<TFrameSiteSurvey>();
-        QVERIFY(E2E::WaitFor([&] { return survey->SurveyList->topLevelItemCount() == 3; }, 10000));
         TSurveyListView *list = survey->SurveyList;
         QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("home"));
         QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("office"));
@@ -295,6 +308,68 @@ private slots:
         QCOMPARE(station.value(QLatin1String("ssid")).toString(), QStringLiteral("home"));
         QCOMPARE(station.value(QLatin1String("wpaPassphrase")).toString(), QStringLiteral("station secret"));
         QCOMPARE(station.value(QLatin1String("wpaMode")).toInt(), 1);
+    }
+
+    void bridgeNameBytes_data()
+    {
+        QTest::addColumn<bool>("wps");
+        QTest::newRow("profile") << false;
+        QTest::newRow("wps pin") << true;
+    }
+
+    // A surveyed network whose name is not UTF-8 (and one with no name):
+    // the list, the name boxes and the summary show it as text, and the unit
+    // is sent the very bytes it announced.
+    void bridgeNameBytes()
+    {
+        QFETCH(bool, wps);
+        QTemporaryDir dir;
+        CE2EUnit unit(UnitConfig(dir, R"({"mode": "bridge", "wpsScript": "success", "wpsPin": 1234, "survey": [
+            {"ssidHex": "636166E9", "bssid": "00:1A:2B:00:00:04", "signal": 70, "channel": 3, "encryption": 0,
+             "authentication": 0, "wps": true},
+            {"ssid": "", "bssid": "00:1A:2B:00:00:05", "signal": 20, "channel": 9, "encryption": 0,
+             "authentication": 0}]})"));
+        QString error;
+        QVERIFY2(unit.Start(&error), qPrintable(error));
+        CE2EWizard w;
+        ToSurvey(w, 2);
+        if (QTest::currentTestFailed())
+            return;
+        auto *survey = w.Page<TFrameSiteSurvey>();
+        TSurveyListView *list = survey->SurveyList;
+        const QString cafe = QStringLiteral("caf\u00E9");
+        QCOMPARE(list->topLevelItem(0)->text(1), cafe);
+        QCOMPARE(list->topLevelItem(1)->text(1), QString());
+        QCOMPARE(list->topLevelItem(1)->text(6), QStringLiteral("00:1A:2B:00:00:05"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+        if (wps) {
+            QTest::mouseClick(survey->BtnWPS, Qt::LeftButton);
+            QVERIFY(w.WaitForPage("TFrameWPSMethod"));
+            auto *page = w.Page<TFrameWPSMethod>();
+            page->TimeLimitMs = 100000;
+            QVERIFY(E2E::WaitFor([&] { return page->LbDevPINCode->text() == QLatin1String("00001234"); }, 5000));
+            QCOMPARE(page->EdtSSID->text(), cafe);
+            Click(page->RBtnPIN);
+            QVERIFY(page->BtnNext->isEnabled());
+            QTest::mouseClick(page->BtnNext, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(survey->BtnNext, Qt::LeftButton);
+            QVERIFY(w.WaitForPage("TFrameWlProfile"));
+            auto *profile = w.Page<TFrameWlProfile>();
+            QCOMPARE(profile->FrameWlProfSSID1->EdtSSID->text(), cafe);
+            FillProfile(profile, cafe, -1, QString());
+            TFrameWlProfConfirm *confirm = profile->FrameWlProfConfirm1;
+            QCOMPARE(confirm->LblSSID->text(), cafe);
+            QCOMPARE(confirm->LblSecurity->text(), QStringLiteral("None"));
+            QTest::mouseClick(confirm->BtnNext, Qt::LeftButton);
+        }
+        QVERIFY(w.WaitForPage("TFrameSuccess", 30000));
+        QVERIFY(w.Messages().isEmpty());
+        const auto station = [&] { return unit.State().value(QLatin1String("station")).toObject(); };
+        QVERIFY2(E2E::WaitFor([&] { return station().value(QLatin1String("ssidHex")) == QLatin1String("636166e9"); },
+                              5000),
+                 QJsonDocument(station()).toJson().constData());
+        QVERIFY(!station().contains(QLatin1String("ssid")));
     }
 
     void wps_data()

@@ -147,6 +147,8 @@ private slots:
         QVERIFY(text->toPlainText().contains(QStringLiteral("\u4E2D\u6587 (Traditional Chinese); Fran\u00E7ais")));
         QVERIFY(text->verticalScrollBar()->maximum() > 0);
         QCOMPARE(text->verticalScrollBar()->value(), 0);
+        QCOMPARE(text->textCursor().position(), 0);
+        QVERIFY(!text->textCursor().hasSelection());
         w.form.hide();
     }
 

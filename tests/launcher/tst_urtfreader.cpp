@@ -104,6 +104,15 @@ private slots:
             << QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}}{\colortbl;\red0\green0\blue0;}{\stylesheet{\s0 Normal;}})"
                           R"({\info{\title T}{\author A}}{\*\generator Gen;}{\pict\wmetafile8 0102ab}{\*\foo x}Body})")
             << S(u"Body") << none << none << none;
+        QTest::newRow("line end escaped in a skipped group")
+            << QByteArray("{\\rtf1{\\info{\\title A\\\nB}{\\*\\company C\\\r\nD}}Body\\\nnext}")
+            << S(u"Body\nnext") << none << none << none;
+        QTest::newRow("hidden text") << QByteArray(R"({\rtf1 a{\v hidden}b\v c\tab\u8364?\'e9\v0 d{\b\v x}\b e})")
+                                     << S(u"abde") << S(u"e") << none << none;
+        QTest::newRow("hidden paragraph marks") << QByteArray("{\\rtf1 a{\\v h\\par\\line\\\n}b\\par c}")
+                                                << S(u"ab\nc") << none << none << none;
+        QTest::newRow("plain shows hidden text again") << QByteArray(R"({\rtf1\v x\plain y\v1 z\v0 w})")
+                                                       << S(u"yw") << none << none << none;
         QTest::newRow("field shows its result only")
             << QByteArray(R"({\rtf1 see {\field{\*\fldinst HYPERLINK "x"}{\fldrslt site}}.})") << S(u"see site.")
             << none << none << none;
@@ -145,6 +154,35 @@ private slots:
         const Shown s = Read(rtf);
         QCOMPARE(s.text, S(u"axb"));
         QCOMPARE(s.bold, S(u"x"));
+    }
+
+    // Many format runs in one paragraph and many paragraphs: every run and
+    // break is there, and the read leaves nothing to undo (the licence box
+    // would otherwise keep a step per run and paragraph).
+    void manyRunsAndParagraphs()
+    {
+        QTextDocument runs;
+        QVERIFY(CRtfReader::Read("{\\rtf1 " + QByteArray("\\b x\\b0 y").repeated(5000) + "}", runs));
+        QCOMPARE(runs.blockCount(), 1);
+        QCOMPARE(runs.toRawText(), S(u"xy").repeated(5000));
+        int fragments = 0;
+        for (auto it = runs.begin().begin(); !it.atEnd(); ++it, ++fragments) {
+            const QTextFragment f = it.fragment();
+            QCOMPARE(f.text(), fragments % 2 ? S(u"y") : S(u"x"));
+            QCOMPARE(f.charFormat().fontWeight() >= QFont::Bold, fragments % 2 == 0);
+        }
+        QCOMPARE(fragments, 10000);
+        QVERIFY(runs.isUndoRedoEnabled());
+        QVERIFY(!runs.isUndoAvailable());
+
+        QTextDocument breaks;
+        QVERIFY(CRtfReader::Read("{\\rtf1 a" + QByteArray("\\par\\\n").repeated(100000) + "{\\i b}}", breaks));
+        QCOMPARE(breaks.blockCount(), 200001);
+        QCOMPARE(breaks.firstBlock().text(), S(u"a"));
+        QCOMPARE(breaks.lastBlock().text(), S(u"b"));
+        QVERIFY(breaks.lastBlock().begin().fragment().charFormat().fontItalic());
+        QCOMPARE(Read("{\\rtf1 " + QByteArray("\\par").repeated(1000) + "}").text, QString(1000, u'\n'));
+        QVERIFY(!breaks.isUndoAvailable());
     }
 
     // Random bytes after the header, and a large document: read to the end.

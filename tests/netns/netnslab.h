@@ -7,6 +7,18 @@
 #include <QStringList>
 #include <functional>
 
+// At the start of a test function: skips the test when namespaces cannot
+// be built here, and fails it under CI, which must run these tests.
+#define SWP_REQUIRE_NETNS()                                                                   \
+    do {                                                                                      \
+        QString netnsReason_;                                                                 \
+        if (!CNetnsLab::Available(&netnsReason_)) {                                           \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                          \
+                QFAIL(qPrintable(QStringLiteral("cannot run under CI: ") + netnsReason_));    \
+            QSKIP(qPrintable(netnsReason_));                                                  \
+        }                                                                                     \
+    } while (false)
+
 class CNetnsLab
 {
 public:

@@ -170,12 +170,7 @@ private:
 
 void TestNetnsEngine::init()
 {
-    QString reason;
-    if (!CNetnsLab::Available(&reason)) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            QFAIL(qPrintable(QStringLiteral("cannot run under CI: ") + reason));
-        QSKIP(qPrintable(reason));
-    }
+    SWP_REQUIRE_NETNS();
     m_lab = std::make_unique<CNetnsLab>();
     m_log = std::make_unique<LogCapture>();
     m_sink = std::make_unique<MessageSink>();

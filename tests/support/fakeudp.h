@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QSet>
+#include <QtCore/qtestsupport_core.h>
 #include <deque>
 #include <memory>
 
@@ -130,6 +131,25 @@ public:
         return std::exchange(m_messages, {});
     }
 
+    // The next message in posting order, waiting up to ms with the event
+    // loop running; {0, 0, 0} when none came.
+    Message Next(int ms = 5000)
+    {
+        static_cast<void>(QTest::qWaitFor([&] { return !(m_waiting += Take()).isEmpty(); }, ms));
+        return m_waiting.isEmpty() ? Message{0, 0, 0} : m_waiting.takeFirst();
+    }
+
+    // Waits for the next message; false with a warning when it is another.
+    bool Expect(unsigned msg, WPARAM code, LPARAM value, int ms = 5000)
+    {
+        const Message got = Next(ms);
+        if (got == Message{msg, code, value})
+            return true;
+        qWarning("expected message 0x%X (%d, %d), got 0x%X (%d, %d)", msg, int(code), int(value), got.Msg,
+                 int(got.WParam), int(got.LParam));
+        return false;
+    }
+
 protected:
     bool event(QEvent *e) override
     {
@@ -142,6 +162,7 @@ protected:
 
 private:
     QList<Message> m_messages;
+    QList<Message> m_waiting;
 };
 
 inline const std::uint8_t kUnitA[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};

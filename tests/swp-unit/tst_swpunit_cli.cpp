@@ -3,6 +3,8 @@
 
 #include "uunitconfig.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +16,7 @@ private slots:
     void rejected_data();
     void rejected();
     void stateRoundTrip();
+    void ssidBytes();
 
 private:
     QTemporaryDir m_dir;
@@ -49,6 +52,17 @@ void TestSwpUnitCli::rejected_data()
     QTest::newRow("value out of range")
         << QStringList{"--config", "FILE"} << QByteArray("{\"units\": [{\"wireless\": {\"channel\": 300}}]}")
         << "FILE: units[0].wireless.channel: must be an integer from 0 to 255";
+    QTest::newRow("ssid given twice")
+        << QStringList{"--config", "FILE"}
+        << QByteArray("{\"units\": [{\"survey\": [{\"ssid\": \"a\", \"ssidHex\": \"61\"}]}]}")
+        << "FILE: units[0].survey[0].ssidHex: cannot go with ssid";
+    QTest::newRow("ssidHex, odd digits")
+        << QStringList{"--config", "FILE"} << QByteArray("{\"units\": [{\"station\": {\"ssidHex\": \"636\"}}]}")
+        << "FILE: units[0].station.ssidHex: must be 0 to 32 bytes as hex digits";
+    QTest::newRow("ssidHex, 33 bytes")
+        << QStringList{"--config", "FILE"}
+        << "{\"units\": [{\"survey\": [{\"ssidHex\": \"" + QByteArray(66, 'a') + "\"}]}]}"
+        << "FILE: units[0].survey[0].ssidHex: must be 0 to 32 bytes as hex digits";
     QTest::newRow("unknown WPS script")
         << QStringList{"--config", "FILE"} << QByteArray("{\"units\": [{\"wpsScript\": \"maybe\"}]}")
         << "FILE: units[0].wpsScript: unknown script \"maybe\"";
@@ -111,7 +125,7 @@ void TestSwpUnitCli::stateRoundTrip()
     units[0].Settings.Ip = {false, 0xC0A80132, 0xFFFFFF00, 0xC0A80101};
     units[0].Settings.Wireless.Ssid = "caf\xc3\xa9";
     units[0].Settings.Wireless.Channels = QByteArray("\x01\x06\x0b", 3);
-    units[0].Settings.Station.Ssid = "HomeNet";
+    units[0].Settings.Station.Ssid = "caf\xE9";
     units[0].Settings.Station.Security = 2;
     units[0].Settings.Station.WpaPassphrase = "a \"quoted\" phrase";
     QVERIFY2(UnitConfig::SaveState(path, units, &error), qPrintable(error));
@@ -128,10 +142,48 @@ void TestSwpUnitCli::stateRoundTrip()
     QCOMPARE(s.Ip.Gateway, 0xC0A80101u);
     QCOMPARE(s.Wireless.Ssid, QByteArray("caf\xc3\xa9"));
     QCOMPARE(s.Wireless.Channels, QByteArray("\x01\x06\x0b", 3));
-    QCOMPARE(s.Station.Ssid, QByteArray("HomeNet"));
+    QCOMPARE(s.Station.Ssid, QByteArray("caf\xE9"));
     QCOMPARE(s.Station.WpaPassphrase, QByteArray("a \"quoted\" phrase"));
     // Only the settings are kept; the unit's identity comes from its config.
     QCOMPARE(fresh[0].Name, QByteArray("QDX-210WA"));
+}
+
+// Network names that are not UTF-8, and empty ones, for the survey and the
+// settings; the state file keeps the bytes a unit was sent.
+void TestSwpUnitCli::ssidBytes()
+{
+    const QByteArray json = R"({"units": [{"station": {"ssidHex": "00ff"},
+        "survey": [{"ssidHex": "636166E9"}, {"ssid": ""}, {"ssidHex": ""}, {"ssid": "caf\u00e9"}]}]})";
+    QList<UnitModel> units;
+    QString error;
+    QVERIFY2(UnitConfig::Parse(json, QStringLiteral("test"), units, &error), qPrintable(error));
+    QCOMPARE(units.size(), 1);
+    const QList<SurveyEntry> &survey = units[0].Survey;
+    QCOMPARE(survey.size(), 4);
+    QCOMPARE(survey[0].Ssid, QByteArray("caf\xE9"));
+    QCOMPARE(survey[1].Ssid, QByteArray());
+    QCOMPARE(survey[2].Ssid, QByteArray());
+    QCOMPARE(survey[3].Ssid, QByteArray("caf\xC3\xA9"));
+    QCOMPARE(units[0].Settings.Station.Ssid, QByteArray("\0\xFF", 2));
+
+    const QString path = m_dir.filePath(QStringLiteral("bytes.json"));
+    QFile::remove(path);
+    units[0].Settings.Wireless.Ssid = "caf\xC3\xA9";
+    QVERIFY2(UnitConfig::SaveState(path, units, &error), qPrintable(error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QJsonObject unit = QJsonDocument::fromJson(f.readAll())
+                                 .object()
+                                 .value(QLatin1String("units"))
+                                 .toObject()
+                                 .value(QLatin1String("02:50:43:00:00:01"))
+                                 .toObject();
+    const QJsonObject station = unit.value(QLatin1String("station")).toObject();
+    QCOMPARE(station.value(QLatin1String("ssidHex")).toString(), QStringLiteral("00ff"));
+    QVERIFY(!station.contains(QLatin1String("ssid")));
+    const QJsonObject wireless = unit.value(QLatin1String("wireless")).toObject();
+    QCOMPARE(wireless.value(QLatin1String("ssid")).toString(), QStringLiteral("caf\u00E9"));
+    QVERIFY(!wireless.contains(QLatin1String("ssidHex")));
 }
 
 QTEST_GUILESS_MAIN(TestSwpUnitCli)

@@ -119,7 +119,6 @@ private:
     std::unique_ptr<MessageSink> m_sink;
     std::unique_ptr<TFormUDP> m_engine;
     std::vector<std::unique_ptr<UnitProcess>> m_units;
-    QList<Msg> m_pending;
 };
 
 void TestSwpUnitE2E::initTestCase()
@@ -138,7 +137,6 @@ void TestSwpUnitE2E::init()
 {
     m_log = std::make_unique<LogCapture>();
     m_sink = std::make_unique<MessageSink>();
-    m_pending.clear();
     g_Var.Password = QStringLiteral("kolma");
     m_engine = std::make_unique<TFormUDP>();
 }
@@ -179,18 +177,12 @@ QString TestSwpUnitE2E::Config(const QByteArray &json)
 
 Msg TestSwpUnitE2E::Next(int ms)
 {
-    static_cast<void>(QTest::qWaitFor([&] { return !(m_pending += m_sink->Take()).isEmpty(); }, ms));
-    return m_pending.isEmpty() ? Msg{0, 0, 0} : m_pending.takeFirst();
+    return m_sink->Next(ms);
 }
 
 bool TestSwpUnitE2E::Expect(unsigned msg, WPARAM code, LPARAM value, int ms)
 {
-    const Msg got = Next(ms);
-    if (got == Msg{msg, code, value})
-        return true;
-    qWarning("expected message 0x%X (%d, %d), got 0x%X (%d, %d)", msg, int(code), int(value), got.Msg,
-             int(got.WParam), int(got.LParam));
-    return false;
+    return m_sink->Expect(msg, code, value, ms);
 }
 
 QList<DeviceInfo> TestSwpUnitE2E::Discover()

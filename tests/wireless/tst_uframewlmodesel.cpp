@@ -206,6 +206,23 @@ private slots:
         QCOMPARE(b->Form->CurrentPage(), siteSurvey);
     }
 
+    // Next while the mode read of the entry is still out: its answer reaches
+    // the page once the progress window is up, before the change was sent,
+    // and must not end the change as a success.
+    void nextWhileTheModeReadRuns()
+    {
+        b->LogIn();
+        TFrameWlModeSel *page = ModeSel(DIR_FORWARD);
+        QCOMPARE(b->Engine->State, REQ_GET_CONFIG);
+        QTest::mouseClick(page->RBtnWirelessBridge, Qt::LeftButton, {}, QPoint(5, 9));
+        QTest::mouseClick(page->BtnNext, Qt::LeftButton);
+        b->Settle();
+        QCOMPARE(b->Unit->Opcodes(), (QList<std::uint8_t>{OP_GET_CONFIG, OP_SET_CONFIG, OP_GET_CONFIG}));
+        QCOMPARE(b->Unit->Mode, DEVICE_WBRIDGE);
+        QVERIFY(b->Boxes.Texts.isEmpty());
+        QCOMPARE(b->Form->CurrentPage(), siteSurvey);
+    }
+
     // A reply that comes after the window ended is dropped, and so are
     // answers nobody asked for.
     void strayMessagesDropped()

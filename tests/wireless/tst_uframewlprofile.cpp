@@ -88,24 +88,61 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QByteArray>("current");
+        QTest::addColumn<QByteArray>("picked");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("ap, configured") << DEVICE_AP << QByteArray("[Setting]\nSSID=from-ini\n") << "from-ini";
-        QTest::newRow("ap, current") << DEVICE_AP << QByteArray() << "current";
-        QTest::newRow("bridge, picked") << DEVICE_WBRIDGE << QByteArray("[Setting]\nSSID=from-ini\n") << "picked";
+        QTest::addColumn<QByteArray>("stored");
+        const QByteArray ini = "[Setting]\nSSID=from-ini\n";
+        const QString cafe = QStringLiteral("caf\u00E9");
+        QTest::newRow("ap, configured") << DEVICE_AP << ini << QByteArray("current") << QByteArray("picked")
+                                        << "from-ini" << QByteArray("from-ini");
+        QTest::newRow("ap, current") << DEVICE_AP << QByteArray() << QByteArray("current") << QByteArray("picked")
+                                     << "current" << QByteArray("current");
+        QTest::newRow("ap, current not utf-8") << DEVICE_AP << QByteArray() << QByteArray("caf\xE9")
+                                               << QByteArray("picked") << cafe << QByteArray("caf\xE9");
+        QTest::newRow("bridge, picked") << DEVICE_WBRIDGE << ini << QByteArray("current") << QByteArray("picked")
+                                        << "picked" << QByteArray("picked");
+        QTest::newRow("bridge, picked utf-8") << DEVICE_WBRIDGE << ini << QByteArray("current")
+                                              << QByteArray("caf\xC3\xA9") << cafe << QByteArray("caf\xC3\xA9");
+        QTest::newRow("bridge, picked not utf-8") << DEVICE_WBRIDGE << ini << QByteArray("current")
+                                                  << QByteArray("caf\xE9") << cafe << QByteArray("caf\xE9");
+        const QByteArray cut = QByteArray(30, 'n') + "\xE2\x82";
+        QTest::newRow("bridge, 32 bytes with a cut sequence")
+            << DEVICE_WBRIDGE << ini << QByteArray("current") << cut
+            << QString(30, QLatin1Char('n')) + QStringLiteral("\u00E2\u0082") << cut;
     }
 
+    // The box starts from the INI, the current name or the picked network;
+    // a name is bytes, shown as text, and goes on unchanged when kept.
     void ssidStart()
     {
         QFETCH(int, mode);
         QFETCH(QByteArray, ini);
+        QFETCH(QByteArray, current);
+        QFETCH(QByteArray, picked);
         QFETCH(QString, shown);
+        QFETCH(QByteArray, stored);
         b->Configure(ini);
         g_Var.DeviceMode = mode;
-        SetField(g_Var.Profile.WL_SSID, "current");
-        g_Var.SelectedAP.Ssid = "picked";
+        SetField(g_Var.Profile.WL_SSID, current);
+        g_Var.SelectedAP.Ssid = picked;
         Enter();
         QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfSSID1);
         QCOMPARE(profile->FrameWlProfSSID1->EdtSSID->text(), shown);
+        Next(profile->FrameWlProfSSID1);
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfWlMode1);
+        QCOMPARE(FieldText(g_Var.Profile.WL_SSID), stored);
+    }
+
+    // A network name changed in the box is what was typed, in UTF-8.
+    void ssidEdited()
+    {
+        g_Var.DeviceMode = DEVICE_WBRIDGE;
+        g_Var.SelectedAP.Ssid = "caf\xE9";
+        Enter();
+        QTest::keyClick(profile->FrameWlProfSSID1->EdtSSID, Qt::Key_S);
+        Next(profile->FrameWlProfSSID1);
+        QCOMPARE(FieldText(g_Var.Profile.WL_SSID), QByteArray("caf\xC3\xA9s"));
     }
 
     // An empty SSID is refused with its message; 32 characters are the most
@@ -155,6 +192,13 @@ private slots:
                                  << "";
         QTest::newRow("128 hex length, non-hex") << 1 << "0123456789abcdef012345678z" << QByteArray() << "h128";
         QTest::newRow("128, 12 characters") << 1 << "abcdefghijkl" << QByteArray() << "a128";
+        // Keys are bytes, one per character: a character outside printable
+        // ASCII would make the key longer than its length says.
+        QTest::newRow("64, five e-acute") << 0 << QString(5, QChar(0xE9)) << QByteArray() << "a64";
+        QTest::newRow("64, one e-acute") << 0 << QStringLiteral("abcd\u00E9") << QByteArray() << "a64";
+        QTest::newRow("128, thirteen e-acute") << 1 << QString(13, QChar(0xE9)) << QByteArray() << "a128";
+        QTest::newRow("128 hex length, e-acute") << 1 << QString(25, QLatin1Char('a')) + QChar(0xE9) << QByteArray()
+                                                 << "h128";
     }
 
     // The key is classified by its length against the box's limit; each
@@ -173,7 +217,7 @@ private slots:
         QCOMPARE(page->CmbAuthen->count(), 3);
         QCOMPARE(page->CmbAuthen->currentData().toInt(), 1);
         SelectComboByValueForTest(page->CmbWEP, length);
-        QTest::keyClicks(page->EdtKey1, typed);
+        TypeText(page->EdtKey1, typed);
         Next(page);
         if (stored.isEmpty()) {
             QCOMPARE(b->Boxes.Texts, QStringList{message});
@@ -208,14 +252,20 @@ private slots:
         QTest::addColumn<int>("wpaMode");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("cipher");
-        QTest::newRow("7") << "1234567" << 2 << "Passphrase should be between 8 and 63 characters in ASCII format."
-                           << -1;
+        const QString lengthMessage = QStringLiteral("Passphrase should be between 8 and 63 characters in ASCII format.");
+        QTest::newRow("7") << "1234567" << 2 << lengthMessage << -1;
         QTest::newRow("8, any characters") << "Ab #!?z." << 0 << "" << 0;
         QTest::newRow("63") << QString(63, QLatin1Char('Q')) << 1 << "" << 1;
         QTest::newRow("64 hex, as typed") << QString(32, QLatin1Char('a')) + QString(32, QLatin1Char('F')) << 2 << ""
                                           << 2;
         QTest::newRow("64 with a g") << QString(63, QLatin1Char('a')) + QLatin1Char('g') << 2
                                      << "Passphrase should be 64 hex digits." << -1;
+        // 32 characters of two bytes each would reach the unit as 64 bytes,
+        // which it reads as a hex key.
+        QTest::newRow("32 e-acute") << QString(32, QChar(0xE9)) << 2 << lengthMessage << -1;
+        QTest::newRow("8 with an e-acute") << QStringLiteral("passw\u00F6rd") << 2 << lengthMessage << -1;
+        QTest::newRow("63 characters, 64 bytes") << QString(62, QLatin1Char('a')) + QChar(0xE9) << 2 << lengthMessage
+                                                 << -1;
     }
 
     void psk()
@@ -231,7 +281,7 @@ private slots:
         QCOMPARE(page->CmbWPAMode->currentData().toInt(), 2);
         QCOMPARE(page->LbCipherValue->text(), QStringLiteral("TKIP and AES"));
         SelectComboByValueForTest(page->CmbWPAMode, wpaMode);
-        QTest::keyClicks(page->EdtPassphrase, typed);
+        TypeText(page->EdtPassphrase, typed);
         Next(page);
         if (!message.isEmpty()) {
             QCOMPARE(b->Boxes.Texts, QStringList{message});
@@ -376,17 +426,23 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("security");
+        QTest::addColumn<QByteArray>("picked");
+        QTest::addColumn<QString>("ssid");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("ap, none") << DEVICE_AP << 0
+        QTest::newRow("ap, none") << DEVICE_AP << 0 << QByteArray("home net") << "home net"
                                   << QByteArray("Network Settings\r\n\tIP Address: 10.0.0.2\r\n\tSubnet: 255.0.0.0\r\n"
                                                 "\tGateway: 10.0.0.1\r\nWireless Settings\r\n\tSSID home net\r\n"
                                                 "\tWireless Mode: 2.4GHz 802.11 b/g/n mixed mode\r\n"
                                                 "\tSecurity Mode: None\r\n");
-        QTest::newRow("bridge, wpa-psk") << DEVICE_WBRIDGE << 2
-                                         << QByteArray("Wireless Profile\r\n\tSSID home net\r\n"
-                                                       "\tWireless Mode: 2.4GHz 802.11 b/g/n mixed mode\r\n"
-                                                       "\tSecurity Mode: WPA-PSK\r\n\tWPA Mode: WPA2 Only\r\n"
-                                                       "\tCipher Type: AES\r\n\tKey: My Pass Phrase\r\n");
+        const QByteArray bridgeTail = "\tWireless Mode: 2.4GHz 802.11 b/g/n mixed mode\r\n"
+                                      "\tSecurity Mode: WPA-PSK\r\n\tWPA Mode: WPA2 Only\r\n"
+                                      "\tCipher Type: AES\r\n\tKey: My Pass Phrase\r\n";
+        QTest::newRow("bridge, wpa-psk") << DEVICE_WBRIDGE << 2 << QByteArray("home net") << "home net"
+                                         << "Wireless Profile\r\n\tSSID home net\r\n" + bridgeTail;
+        // The file holds the name as shown: the page's text, in UTF-8.
+        QTest::newRow("bridge, name not utf-8") << DEVICE_WBRIDGE << 2 << QByteArray("caf\xE9")
+                                                << QStringLiteral("caf\u00E9")
+                                                << "Wireless Profile\r\n\tSSID caf\xC3\xA9\r\n" + bridgeTail;
     }
 
     // Save writes what the page shows, through the file dialog with the
@@ -395,21 +451,25 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(int, security);
+        QFETCH(QByteArray, picked);
+        QFETCH(QString, ssid);
         QFETCH(QByteArray, expected);
         g_Var.DeviceMode = mode;
-        g_Var.SelectedAP.Ssid = "home net";
+        g_Var.SelectedAP.Ssid = picked;
         g_Var.SelectedAP.Encryption = 3;
         g_Var.SelectedAP.Authentication = 3;
         g_Var.NewIPSettings.LAN_IP = 0x0A000002;
         g_Var.NewIPSettings.LAN_NETMASK = 0xFF000000;
         g_Var.NewIPSettings.LAN_GATEWAY = 0x0A000001;
-        ToSecurity(QStringLiteral("home net"), security);
+        ToSecurity(ssid, security);
         if (security == 2) {
             QTest::keyClicks(profile->FrameWlProfPSK1->EdtPassphrase, QStringLiteral("My Pass Phrase"));
             Next(profile->FrameWlProfPSK1);
         }
         TFrameWlProfConfirm *c = profile->FrameWlProfConfirm1;
         QCOMPARE(profile->CurrentSubPage(), c);
+        QCOMPARE(c->LblSSID->text(), ssid);
+        QCOMPARE(FieldText(g_Var.Profile.WL_SSID), picked);
 
         const QString path = b->Dir.filePath(QStringLiteral("summary"));
         c->SaveFolder = b->Dir.path();

@@ -10,8 +10,22 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <functional>
 
 namespace {
+// Runs act on the WPS survey window once it is up and lists two rows or
+// more; the driver's ticks look for it while the window runs modally.
+void WhenSurveyListed(QTimer &driver, const std::function<void(TFormWPSSurvey *, TSurveyListView *)> &act)
+{
+    QObject::connect(&driver, &QTimer::timeout, [&driver, act] {
+        auto *w = qobject_cast<TFormWPSSurvey *>(QApplication::activeModalWidget());
+        if (!w || w->FrameWPSSiteSurvey1->SurveyList->topLevelItemCount() < 2)
+            return;
+        driver.stop();
+        act(w, w->FrameWPSSiteSurvey1->SurveyList);
+    });
+}
+
 // What the unit does after it accepted a WPS request: status events, each
 // after its delay in milliseconds.
 struct WpsScript
@@ -324,12 +338,7 @@ private slots:
         QString title;
         int pick = 1;
         QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto *w = qobject_cast<TFormWPSSurvey *>(QApplication::activeModalWidget());
-            if (!w || w->FrameWPSSiteSurvey1->SurveyList->topLevelItemCount() < 2)
-                return;
-            driver.stop();
-            TSurveyListView *list = w->FrameWPSSiteSurvey1->SurveyList;
+        WhenSurveyListed(driver, [&](TFormWPSSurvey *w, TSurveyListView *list) {
             title = w->windowTitle();
             for (int i = 0; i < list->topLevelItemCount(); ++i) {
                 names << list->topLevelItem(i)->text(1);
@@ -357,6 +366,47 @@ private slots:
         QTest::mouseClick(page->BtnSelect, Qt::LeftButton);
         QCOMPARE(names.size(), 2);
         QCOMPARE(page->EdtSSID->text(), QStringLiteral("wps-home"));
+    }
+
+    // The network to join is bytes: a name that is not UTF-8, picked on the
+    // survey page or chosen in the survey window, reaches the unit as those
+    // bytes; typed text takes at most 32 bytes, and none are cut.
+    void ssidBytes()
+    {
+        b->LogIn();
+        b->Unit->Survey = SurveyWireEntry("wps-home", 90, 6, 3, 3, false, 0, true, 1)
+                          + SurveyWireEntry("net\xE9", 50, 11, 3, 3, false, 0, true, 2);
+        g_Var.SelectedAP.Ssid = "caf\xE9";
+        TFrameWPSMethod *page = Enter(DEVICE_WBRIDGE);
+        page->TimeLimitMs = 300;
+        QTRY_VERIFY(!b->Engine->TimerWait.isActive());
+        b->Settle();
+        QCOMPARE(page->EdtSSID->text(), QStringLiteral("caf\u00E9"));
+        QTest::mouseClick(page->RBtnPIN, Qt::LeftButton, {}, QPoint(5, 9));
+        page->EdtPIN->setText(QStringLiteral("00001234"));
+        const auto sent = [&] {
+            b->Unit->Requests.clear();
+            QTest::mouseClick(page->BtnNext, Qt::LeftButton);
+            b->Settle(); // no status follows: the time limit ends the run
+            return b->Unit->Requests.isEmpty() ? QByteArray() : b->Unit->Requests.constFirst().Payload;
+        };
+        QCOMPARE(sent(), TlvText(Tlv::WL_WPS_PIN, "caf\xE9"));
+
+        QTimer driver;
+        WhenSurveyListed(driver, [&](TFormWPSSurvey *w, TSurveyListView *list) {
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                list->topLevelItem(i)->setSelected(list->topLevelItem(i)->text(1) == QStringLiteral("net\u00E9"));
+            QTest::mouseClick(w->BtnSelect, Qt::LeftButton);
+        });
+        driver.start(10);
+        QTest::mouseClick(page->BtnSelect, Qt::LeftButton);
+        QCOMPARE(page->EdtSSID->text(), QStringLiteral("net\u00E9"));
+        QCOMPARE(sent(), TlvText(Tlv::WL_WPS_PIN, "net\xE9"));
+
+        page->EdtSSID->clear();
+        TypeText(page->EdtSSID, QString(17, QChar(0xE9)));
+        QCOMPARE(page->EdtSSID->text(), QString(16, QChar(0xE9)));
+        QCOMPARE(sent(), TlvText(Tlv::WL_WPS_PIN, QString(16, QChar(0xE9)).toUtf8()));
     }
 
     void statusNames()

@@ -18,11 +18,13 @@
 #include "launcher/uframetutorial.h"
 #include "launcher/uframetutorial2.h"
 #include "launcher/uframewelcome.h"
+#include "pages/uformdiagnosis.h"
 #include "pages/uframedevipcfg.h"
 #include "pages/uframedevlist.h"
 #include "pages/uframepassword.h"
 #include "pages/uframesetupmethod.h"
 #include "platform/umessages.h"
+#include "protocol/udiagnosisprobe.h"
 #include "wireless/uformwpssurvey.h"
 #include "wireless/uframesitesurvey.h"
 #include "wireless/uframewlprofconfirm.h"
@@ -142,6 +144,42 @@ void WirelessShots(TFormMain &wizard, const Shot &shot)
     g_Var.DeviceMode = DEVICE_AP;
 }
 
+// "Why is no unit listed?" for two typical PCs, from crafted system
+// readings (the machine taking the pictures is not examined).
+template <typename Shot>
+void DiagnosisShots(QWidget *over, const Shot &shot)
+{
+    const QString routes = QStringLiteral("Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n"
+                                          "%1\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\n");
+    TDiagInput desktop;
+    TDiagInterface eth0;
+    eth0.Name = QStringLiteral("enp3s0");
+    eth0.Up = eth0.Carrier = true;
+    eth0.IPv4 = {QStringLiteral("192.168.0.23")};
+    desktop.Interfaces = {eth0};
+    desktop.ProcNetRoute = routes.arg(eth0.Name);
+    desktop.UfwActive = true;
+    TDiagInput laptop;
+    TDiagInterface wired;
+    wired.Name = QStringLiteral("enp0s31f6");
+    wired.Up = true;
+    TDiagInterface wlan;
+    wlan.Name = QStringLiteral("wlp2s0");
+    wlan.Up = wlan.Carrier = wlan.Wireless = true;
+    wlan.IPv4 = {QStringLiteral("10.0.0.17")};
+    laptop.Interfaces = {wired, wlan};
+    laptop.ProcNetRoute = routes.arg(wlan.Name);
+    laptop.NftRuleset = QByteArray("{\"nftables\": []}");
+    const std::pair<const TDiagInput *, const char *> cases[] = {{&desktop, "diagnosis-firewall"},
+                                                                 {&laptop, "diagnosis-wifi"}};
+    for (const auto &[input, name] : cases) {
+        TFormDiagnosis window(RunDiagnosis(*input, DiagIniText), over);
+        window.show();
+        shot(&window, name);
+        window.hide();
+    }
+}
+
 int Windows(const QDir &out)
 {
     if (!out.mkpath(QStringLiteral(".")))
@@ -184,6 +222,7 @@ int Windows(const QDir &out)
     shot(&wizard, "wizard-setup-method");
     wizard.SwitchPage(wizard.FrameDevIPCfg1, DIR_FORWARD, 0);
     shot(&wizard, "wizard-ip-config");
+    DiagnosisShots(&wizard, shot);
     WirelessShots(wizard, shot);
     wizard.SwitchPage(wizard.FrameWelcome1, DIR_BACKWARD, 0);
     shot(&wizard, "wizard-welcome");

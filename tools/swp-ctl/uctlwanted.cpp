@@ -101,7 +101,7 @@ std::optional<QString> TCtlWanted::Check(std::uint32_t localAddress) const
     }
     if (!HasWireless)
         return std::nullopt;
-    if (const auto f = CheckSsid(Ssid))
+    if (const auto f = CheckSsid(Ssid.toUtf8()))
         return Failure(f);
     if (WirelessMode && (*WirelessMode < 0 || *WirelessMode > 9))
         return QStringLiteral("the wireless mode is a code from 0 to 9");

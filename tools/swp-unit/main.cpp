@@ -36,6 +36,11 @@ const char kDescription[] =
     "station-get-config station-set-config, or a number. Example:\n"
     "  --fault drop-first:1@set-config --fault delay:6000@login\n"
     "\n"
+    "In --config, a unit with \"answersEveryLogin\": true is a misbehaving\n"
+    "neighbour: it accepts every login it can decipher, whatever unit the\n"
+    "request names. A survey entry's \"ssidHex\" gives SSID bytes that are no\n"
+    "UTF-8 text (\"ssidHex\": \"ff00\"); the state file carries \"ssidHex\" too.\n"
+    "\n"
     "Run it only inside a network namespace of your own (see README.md).\n"
     "It refuses to start outside a network namespace of its own.\n"
     "Exit status: 0 after SIGINT/SIGTERM (settings saved), 1 when the sockets\n"
@@ -109,6 +114,7 @@ int main(int argc, char *argv[])
         {"refuse-delay", "Delay of a refused login's reply.", "ms"},
         {"wps-script", "WPS run after a WPS request: success, fail, timeout or idle.", "name"},
         {"fault", "Inject a fault (see above); repeatable.", "text"},
+        {"pcap", "Write every datagram sent and received to this pcap file.", "file"},
         {"host-network", "Allow running outside a network namespace of its own."},
     });
     p.process(app);
@@ -152,6 +158,7 @@ int main(int argc, char *argv[])
     options.Unicast = p.isSet("unicast");
     options.ApplyAddress = p.isSet("apply-address");
     options.StatePath = p.value("state");
+    options.PcapPath = p.value("pcap");
     int port = options.Port;
     int sessionPort = -1, idle = -1, apply = -1, refuse = -1;
     if (!IntOption(p, "port", 1, 65535, port, &error) || !IntOption(p, "session-port", 0, 65535, sessionPort, &error)

@@ -114,6 +114,25 @@ public:
         out = bytes;
     }
 
+    // A network name is bytes and need not be UTF-8: "ssid" gives it as
+    // text, "ssidHex" as hex digits, two per byte (one of them at most).
+    void Ssid(QByteArray &out)
+    {
+        if (Has("ssid") && Has("ssidHex")) {
+            Fail(QStringLiteral("ssidHex"), QStringLiteral("cannot go with ssid"));
+            return;
+        }
+        Text("ssid", out, 0, 32);
+        if (!Has("ssidHex"))
+            return;
+        static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2}){0,32}$"));
+        if (!Value("ssidHex").isString() || !hex.match(Value("ssidHex").toString()).hasMatch()) {
+            Fail(QStringLiteral("ssidHex"), QStringLiteral("must be 0 to 32 bytes as hex digits"));
+            return;
+        }
+        out = QByteArray::fromHex(Value("ssidHex").toString().toLatin1());
+    }
+
     void Address(const char *key, std::uint32_t &out)
     {
         if (!Has(key))
@@ -227,9 +246,9 @@ void ReadWireless(Reader &parent, const char *key, UnitWireless &w, QString *err
     if (!parent.Object(key, o))
         return;
     Reader r(o, parent.Sub(QString::fromLatin1(key)), error);
-    r.Only({"ssid", "channel", "extChannel", "channels", "wirelessMode", "security", "wepAuth",
+    r.Only({"ssid", "ssidHex", "channel", "extChannel", "channels", "wirelessMode", "security", "wepAuth",
             "wepKeyLength", "wepKey", "wpaMode", "wpaCipher", "wpaPassphrase"});
-    r.Text("ssid", w.Ssid, 0, 32);
+    r.Ssid(w.Ssid);
     r.Int("channel", w.Channel, 0, 255);
     r.Int("extChannel", w.ExtChannel, 0, 255);
     QJsonArray channels;
@@ -292,10 +311,10 @@ void ReadObjectList(Reader &parent, const char *key, QList<T> &out, QString *err
 void ReadSurvey(Reader &parent, QList<SurveyEntry> &survey, QString *error)
 {
     ReadObjectList(parent, "survey", survey, error, [](Reader &r) {
-        r.Only({"ssid", "bssid", "signal", "channel", "encryption", "authentication", "wps", "flag0",
+        r.Only({"ssid", "ssidHex", "bssid", "signal", "channel", "encryption", "authentication", "wps", "flag0",
                 "flag47"});
         SurveyEntry e;
-        r.Text("ssid", e.Ssid, 0, 32);
+        r.Ssid(e.Ssid);
         r.Mac("bssid", e.Bssid);
         r.Int("signal", e.Signal, 0, 100);
         r.Int("channel", e.Channel, 0, 255);
@@ -355,7 +374,7 @@ bool ParseUnit(const QJsonObject &o, int index, UnitModel &u, QString *error)
     Reader r(o, QStringLiteral("units[%1]").arg(index), error);
     r.Only({"mac", "name", "password", "mode", "ip", "wireless", "station", "wpsPin", "wpsPinText",
             "survey", "sessionPort", "idleTimeoutMs", "applyDelayMs", "refuseDelayMs", "wpsScript",
-            "faults"});
+            "faults", "answersEveryLogin"});
     u = FactoryUnit(DefaultMac(index));
     r.Mac("mac", u.Mac.data());
     r.Text("name", u.Name, 0, 255);
@@ -374,6 +393,7 @@ bool ParseUnit(const QJsonObject &o, int index, UnitModel &u, QString *error)
     r.Int("refuseDelayMs", u.RefuseDelayMs, 0, 600000);
     ReadWpsScript(r, u.WpsScript, error);
     ReadFaults(r, u.Faults);
+    r.Bool("answersEveryLogin", u.AnswersEveryLogin);
     return !r.Failed();
 }
 
@@ -422,18 +442,25 @@ QJsonObject WirelessJson(const UnitWireless &w)
     QJsonArray channels;
     for (char c : w.Channels)
         channels.append(static_cast<std::uint8_t>(c));
-    return {{"ssid", QString::fromUtf8(w.Ssid)},
-            {"channel", w.Channel},
-            {"extChannel", w.ExtChannel},
-            {"channels", channels},
-            {"wirelessMode", w.WirelessMode},
-            {"security", w.Security},
-            {"wepAuth", w.WepAuth},
-            {"wepKeyLength", w.WepKeyLength},
-            {"wepKey", QString::fromUtf8(w.WepKey)},
-            {"wpaMode", w.WpaMode},
-            {"wpaCipher", w.WpaCipher},
-            {"wpaPassphrase", QString::fromUtf8(w.WpaPassphrase)}};
+    // The name exactly as the unit was sent it: as text when that is what
+    // it is, otherwise as hex.
+    const QString text = QString::fromUtf8(w.Ssid);
+    QJsonObject o{{"channel", w.Channel},
+                  {"extChannel", w.ExtChannel},
+                  {"channels", channels},
+                  {"wirelessMode", w.WirelessMode},
+                  {"security", w.Security},
+                  {"wepAuth", w.WepAuth},
+                  {"wepKeyLength", w.WepKeyLength},
+                  {"wepKey", QString::fromUtf8(w.WepKey)},
+                  {"wpaMode", w.WpaMode},
+                  {"wpaCipher", w.WpaCipher},
+                  {"wpaPassphrase", QString::fromUtf8(w.WpaPassphrase)}};
+    if (text.toUtf8() == w.Ssid)
+        o.insert(QLatin1String("ssid"), text);
+    else
+        o.insert(QLatin1String("ssidHex"), QString::fromLatin1(w.Ssid.toHex()));
+    return o;
 }
 
 } // namespace

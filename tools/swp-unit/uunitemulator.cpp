@@ -1,5 +1,7 @@
 #include "uunitemulator.h"
 
+#include "upcaptap.h"
+
 #include "protocol/upacket.h"
 #include "protocol/urc4encry.h"
 #include "upacketprint.h"
@@ -174,9 +176,19 @@ void CUnitEmulator::Changed()
         Print(QStringLiteral("cannot keep the settings: ") + error);
 }
 
+bool CUnitEmulator::OpenCapture(QString *error)
+{
+    if (m_options.PcapPath.isEmpty())
+        return true;
+    m_pcap = std::make_unique<CPcapTap>(m_options.PcapPath);
+    return m_pcap->Open(error);
+}
+
 bool CUnitEmulator::Start(QString *error, bool *usage)
 {
     *usage = false;
+    if (!OpenCapture(error))
+        return false;
     QStringList names;
     if (!m_options.Interface.isEmpty()) {
         if (!QNetworkInterface::interfaceFromName(m_options.Interface).isValid()) {
@@ -277,6 +289,8 @@ void CUnitEmulator::Read(Port *port)
         if (n < 0)
             return;
         datagram.truncate(n);
+        if (m_pcap)
+            m_pcap->Received(port->Interface, port->Number, sender, senderPort, datagram);
         Accept(port, datagram, sender, senderPort);
     }
 }
@@ -416,8 +430,11 @@ void CUnitEmulator::HandleLogin(Unit &u, const std::uint8_t *payload, std::size_
         }
     }
     if (target && *target != u.Model.Mac && phrase) {
-        Print(UnitTag(u) + QStringLiteral(" login for %1: not this unit, ignored").arg(MacText(*target)));
-        return;
+        if (!AnswerForeignLogin(u, *target)) {
+            Print(UnitTag(u) + QStringLiteral(" login for %1: not this unit, ignored").arg(MacText(*target)));
+            return;
+        }
+        target = u.Model.Mac;
     }
     if (u.Faults.Refuses(OP_LOGIN) || !target || *target != u.Model.Mac || !phrase) {
         Print(UnitTag(u) + QStringLiteral(" login refused (wrong password or malformed request)"));
@@ -442,6 +459,14 @@ void CUnitEmulator::HandleLogin(Unit &u, const std::uint8_t *payload, std::size_
     if (u.Model.SessionPort != 0)
         p.W().AddU16(Tlv::PORT, u.Model.SessionPort);
     Reply(u, from, OP_LOGIN, p.Take());
+}
+
+bool CUnitEmulator::AnswerForeignLogin(const Unit &u, const MacAddress &target)
+{
+    if (!u.Model.AnswersEveryLogin)
+        return false;
+    Print(UnitTag(u) + QStringLiteral(" login for %1 answered all the same (answers every login)").arg(MacText(target)));
+    return true;
 }
 
 void CUnitEmulator::Touch(Unit &u, const MacAddress &client)
@@ -650,9 +675,9 @@ void CUnitEmulator::HandleSetConfig(Unit &u, std::uint8_t opcode, const std::uin
     if (!why.isEmpty())
         return refuse(why);
     u.Model.Settings = next;
-    Print(UnitTag(u) + (station ? QStringLiteral(" station profile \"%1\" stored")
-                                : QStringLiteral(" wireless settings \"%1\" applied"))
-                           .arg(QString::fromUtf8(wl.Ssid)));
+    Print(UnitTag(u) + (station ? QStringLiteral(" station profile %1 stored")
+                                : QStringLiteral(" wireless settings %1 applied"))
+                           .arg(PacketText::Quoted(wl.Ssid)));
     Changed();
     ReplyResult(u, from, opcode, true);
 }
@@ -700,7 +725,7 @@ void CUnitEmulator::FinishWps(Unit &u, const QByteArray &pinText, bool pbc)
         st.WpaMode = ap->Authentication == 2 ? 0 : ap->Authentication == 3 ? 1 : 2;
         st.WpaCipher = ap->Encryption == 2 ? 0 : ap->Encryption == 3 ? 1 : 2;
     }
-    Print(UnitTag(u) + QStringLiteral(" joined \"%1\" by WPS").arg(QString::fromUtf8(st.Ssid)));
+    Print(UnitTag(u) + QStringLiteral(" joined %1 by WPS").arg(PacketText::Quoted(st.Ssid)));
     Changed();
 }
 
@@ -823,9 +848,11 @@ void CUnitEmulator::Transmit(const Peer &to, const QByteArray &wire, const QByte
 {
     const QHostAddress dest = m_options.Unicast ? to.Address : QHostAddress(QHostAddress::Broadcast);
     qint64 sent = wire.size();
-    if (to.Via->Socket)
+    if (to.Via->Socket) {
         sent = to.Via->Socket->writeDatagram(wire, dest, to.Number);
-    else
+        if (m_pcap && sent >= 0)
+            m_pcap->Sent(to.Via->Interface, to.Via->Number, dest, to.Number, wire);
+    } else
         m_detachedReplies.append(wire);
     const bool survey = plain.size() > static_cast<qsizetype>(HDR_OPCODE)
                         && static_cast<std::uint8_t>(plain[HDR_OPCODE]) == OP_SITE_SURVEY;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class CPcapTap;
 class QTimer;
 class QUdpSocket;
 
@@ -22,6 +23,7 @@ struct EmulatorOptions
     bool Unicast = false;       // reply to the requester's address, not by broadcast
     bool ApplyAddress = false;  // move the interface's address on an IP change
     QString StatePath;          // empty: settings are not kept
+    QString PcapPath;           // empty: nothing is captured
 };
 
 // The units of one process on their UDP sockets. Requests arrive on every
@@ -83,6 +85,7 @@ private:
     };
 
     bool OpenPort(const QString &interface, std::uint16_t number, QString *error);
+    bool OpenCapture(QString *error);
     void Read(Port *port);
     void Accept(Port *port, const QByteArray &datagram, const QHostAddress &sender, quint16 senderPort);
     void Handle(Unit &u, const QByteArray &request, const Peer &from);
@@ -95,6 +98,8 @@ private:
     void StartWps(Unit &u, const MacAddress &client, const Peer &to, const QByteArray &pinText, bool pbc);
     void FinishWps(Unit &u, const QByteArray &pinText, bool pbc);
     void StopWps(Unit &u);
+    // A neighbour that answers every login takes one meant for target.
+    bool AnswerForeignLogin(const Unit &u, const MacAddress &target);
     void Touch(Unit &u, const MacAddress &client);
     void EndSession(Unit &u, const MacAddress &client, bool timedOut);
     void ApplyAddress(const Port &port, const UnitIp &ip);
@@ -117,4 +122,5 @@ private:
     std::vector<std::unique_ptr<Port>> m_ports;
     std::unique_ptr<Port> m_detached;
     QList<QByteArray> m_detachedReplies;
+    std::unique_ptr<CPcapTap> m_pcap;
 };

@@ -74,6 +74,9 @@ struct UnitModel
     int RefuseDelayMs = 300;   // a refused login answers late
     QList<WpsStep> WpsScript;
     QStringList Faults;
+    // A misbehaving neighbour: accepts every login it can decipher, whatever
+    // unit the request names.
+    bool AnswersEveryLogin = false;
 };
 
 // The factory-fresh unit, with the given MAC.

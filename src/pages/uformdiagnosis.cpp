@@ -1,0 +1,79 @@
+#include "uformdiagnosis.h"
+
+#include "app/uglobalvar.h"
+#include "app/uguiutility.h"
+#include "controls/utrifacebtn.h"
+#include "pages/upageskin.h"
+#include "pages/upagewidgets.h"
+#include "protocol/udiagnosisprobe.h"
+#include "protocol/uformudp.h"
+#include "protocol/uformudpinstance.h"
+
+#include <QLabel>
+#include <QTextBrowser>
+
+namespace {
+
+QString Html(const TDiagReport &report)
+{
+    QString html;
+    html += QStringLiteral("<h3>") + DiagIniText("DiagHeadFound", "Found").toHtmlEscaped()
+            + QStringLiteral("</h3>");
+    if (report.Findings.isEmpty())
+        html += QStringLiteral("<p>")
+                + DiagIniText("DiagNothing", "Nothing wrong was found on this PC: check that the unit is powered "
+                                             "and cabled to the same network, then search again.")
+                      .toHtmlEscaped()
+                + QStringLiteral("</p>");
+    for (const TDiagFinding &f : report.Findings) {
+        html += QStringLiteral("<p><b>%1</b><br>%2").arg(f.Text.toHtmlEscaped(), f.Advice.toHtmlEscaped());
+        if (!f.Command.isEmpty())
+            html += QStringLiteral("<br><code>%1</code>").arg(f.Command.toHtmlEscaped());
+        html += QStringLiteral("</p>");
+    }
+    html += QStringLiteral("<h3>") + DiagIniText("DiagHeadChecked", "Checked").toHtmlEscaped()
+            + QStringLiteral("</h3><ul>");
+    for (const QString &c : report.Checked)
+        html += QStringLiteral("<li>%1</li>").arg(c.toHtmlEscaped());
+    html += QStringLiteral("</ul>");
+    return html;
+}
+
+} // namespace
+
+TFormDiagnosis::TFormDiagnosis(const TDiagReport &report, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+      LbDiagInfo(NewLabel(this, "LbDiagInfo",
+                          QStringLiteral("No unit answered the search. This is what was checked on this PC:"),
+                          QRect(12, 10, 536, 16))),
+      MemoReport(new QTextBrowser(this)),
+      BtnClose(NewPageButton(this, "BtnClose", "Close", 463)),
+      m_report(report)
+{
+    setObjectName(QStringLiteral("FormDiagnosis"));
+    setWindowTitle(QStringLiteral("Why is no unit listed?"));
+    setFixedSize(560, 340);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+    MemoReport->setObjectName(QStringLiteral("MemoReport"));
+    MemoReport->setGeometry(12, 32, 536, 270);
+    MemoReport->setOpenLinks(false);
+    MemoReport->setHtml(Html(report));
+    BtnClose->move(463, 310);
+    SkinButtons({BtnClose});
+    connect(BtnClose, &QPushButton::clicked, this, &QDialog::accept);
+    if (g_Var.Ini) {
+        TIniLock ini(*g_Var.Ini);
+        ApplyTexts(this, objectName(), *ini);
+        ApplyLayout(this, objectName(), *ini);
+    }
+}
+
+void TFormDiagnosis::Run(QWidget *page)
+{
+    TFormUDP *udp = FormUDP();
+    TFormDiagnosis window(DiagnoseThisPc(udp ? udp->Rejected() : TRejectCounts{}), page);
+    CenterOverPage(&window, page);
+    window.exec();
+}

@@ -1,0 +1,140 @@
+// swp-log2pcap's reading of the debug log: which datagrams, with which
+// addresses, ports and times, from the log's lines.
+
+#include "ulogreader.h"
+
+#include <QDateTime>
+#include <QTest>
+
+namespace {
+
+// One datagram as a line: direction, from, to, time of day with the day
+// offset from the log's last date, bytes.
+QString Describe(const LogDatagram &d, const QDate &lastDate)
+{
+    const auto end = [](const PcapEndpoint &e) {
+        return QStringLiteral("%1.%2.%3.%4:%5/%6")
+            .arg(e.Ip >> 24)
+            .arg(e.Ip >> 16 & 0xFF)
+            .arg(e.Ip >> 8 & 0xFF)
+            .arg(e.Ip & 0xFF)
+            .arg(e.Port)
+            .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(e.Mac.data()), 6).toHex(':')));
+    };
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(d.UsecSinceEpoch / 1000);
+    return QStringLiteral("%1 %2 > %3 %4%5 %6")
+        .arg(d.Sent ? QStringLiteral("tx") : QStringLiteral("rx"), end(d.From), end(d.To))
+        .arg(lastDate.daysTo(when.date()))
+        .arg(when.time().toString(QStringLiteral("'d 'hh:mm:ss.zzz")), QString::fromLatin1(d.Bytes.toHex(' ')));
+}
+
+// "(hh:mm:ss:mmm 0x1A4) text" lines, as the wizard writes them.
+QByteArray Log(const QStringList &lines)
+{
+    QByteArray out = "\r\n";
+    for (const QString &l : lines)
+        out += (l.startsWith(QLatin1Char('(')) ? l : QStringLiteral("(10:00:00:000 0x1A4) ") + l).toLatin1()
+            + "\r\n";
+    return out;
+}
+
+const char kHeader[] = "53 57 50 31 32 33 34 35 02 AA AA AA AA AA AA ";
+
+} // namespace
+
+class TestLogReader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void read_data();
+    void read();
+};
+
+void TestLogReader::read_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("datagrams");
+    QTest::addColumn<int>("problems");
+    const QString discover = QLatin1String(kHeader) + QStringLiteral("00 00 00 ");
+    const QString discoverHex = QStringLiteral("53 57 50 31 32 33 34 35 02 %1 00 00 00");
+    const QString eth0 = QStringLiteral("Addr=02:00:00:00:00:10, IP=192.168.0.10, Iface=eth0");
+    const QString eth1 = QStringLiteral("Addr=02:00:00:00:00:11, IP=192.168.0.11, Iface=eth1");
+    // The discovery request as sent from 192.168.0.<host> with MAC ...:<host>.
+    const auto sent = [&](int host, int port, const QString &when) {
+        const QString mac = QStringLiteral("02:00:00:00:00:%1").arg(host);
+        return QStringLiteral("tx 192.168.0.%1:5433/%2 > 255.255.255.255:%3/ff:ff:ff:ff:ff:ff %4 ")
+                   .arg(host)
+                   .arg(mac)
+                   .arg(port)
+                   .arg(when)
+            + discoverHex.arg(QString(mac).replace(QLatin1Char(':'), QLatin1Char(' ')));
+    };
+
+    QTest::newRow("a request: once per interface, each with its MAC")
+        << QStringList{"TFormUDP::SendDiscover()", eth0, "WSAAsyncSelect() OK", eth1, "[Tx] size=18",
+                       "53 57 50 31 32 33 34 35 02 AA AA AA AA AA AA 00 ", "00 00 "}
+        << QStringList{sent(10, 5432, "0d 10:00:00.000"),
+                       sent(11, 5432, "0d 10:00:00.000")}
+        << 0;
+    QTest::newRow("a new discovery lists the interfaces again")
+        << QStringList{"TFormUDP::SendDiscover()", eth0, eth1, "TFormUDP::SendDiscover()", eth1, "[Tx] size=18",
+                       discover}
+        << QStringList{sent(11, 5432, "0d 10:00:00.000")}
+        << 0;
+    QTest::newRow("a reply: from its sender to the receiving socket")
+        << QStringList{"Local IP:192.168.0.10", "[Rx] 192.168.1.254:5432 size=18",
+                       "53 57 50 31 32 33 34 35 02 02 50 43 00 00 01 00 ", "00 00 "}
+        << QStringList{"rx 192.168.1.254:5432/02:50:43:00:00:01 > 192.168.0.10:5433/ff:ff:ff:ff:ff:ff 0d "
+                       "10:00:00.000 53 57 50 31 32 33 34 35 02 02 50 43 00 00 01 00 00 00"}
+        << 0;
+    QTest::newRow("the login reply's port, until the next login")
+        << QStringList{eth0,          "[Tx] size=18", discover, "TFormUDP::RecvLogin()", "  Result=1", "  Port=6000",
+                       "[Tx] size=18", discover,       "TFormUDP::SendLogin()", "[Tx] size=18", discover}
+        << QStringList{sent(10, 5432, "0d 10:00:00.000"),
+                       sent(10, 6000, "0d 10:00:00.000"),
+                       sent(10, 5432, "0d 10:00:00.000")}
+        << 0;
+    QTest::newRow("past midnight: the day before the last line's")
+        << QStringList{eth0, "(23:59:59:900 0x1A4) [Tx] size=18", "(23:59:59:900 0x1A4) " + discover,
+                       "(00:00:00:100 0x1A4) [Tx] size=18", "(00:00:00:100 0x1A4) " + discover,
+                       "(00:00:00:050 0x1A4) [Tx] size=18", "(00:00:00:050 0x1A4) " + discover}
+        << QStringList{sent(10, 5432, "-1d 23:59:59.900"),
+                       sent(10, 5432, "0d 00:00:00.100"),
+                       sent(10, 5432, "0d 00:00:00.050")}
+        << 0;
+    QTest::newRow("a packet cut by another line is left out")
+        << QStringList{eth0, "[Tx] size=18", "53 57 50 31 32 33 34 35 02 AA AA AA AA AA AA 00 ",
+                       "TFormUDP::SendLogin()", "[Tx] size=18", discover}
+        << QStringList{sent(10, 5432, "0d 10:00:00.000")}
+        << 1;
+    QTest::newRow("bytes kept out of the log come out as '*'")
+        << QStringList{"Local IP:192.168.0.10", "[Rx] 192.168.1.254:5432 size=22",
+                       "53 57 50 31 32 33 34 35 02 02 50 43 00 00 01 08 ", "00 04 6A 02 ** ** "}
+        << QStringList{"rx 192.168.1.254:5432/02:50:43:00:00:01 > 192.168.0.10:5433/ff:ff:ff:ff:ff:ff 0d "
+                       "10:00:00.000 53 57 50 31 32 33 34 35 02 02 50 43 00 00 01 08 00 04 6a 02 2a 2a"}
+        << 0;
+    QTest::newRow("a log that ends inside a packet")
+        << QStringList{eth0, "[Rx] 192.168.1.254:5432 size=40", discover} << QStringList{} << 1;
+    QTest::newRow("lines without a stamp and other traces are passed over")
+        << QStringList{"== START LOG ==", "(garbage", "(10:00:00:000 0x1A4)", "TFormUDP::RecvGetConfig()",
+                       "  WL_SSID=00 11 22 "}
+        << QStringList{} << 0;
+}
+
+void TestLogReader::read()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, datagrams);
+    QFETCH(int, problems);
+    const QDate last(2026, 3, 14);
+    CLogReader reader(last);
+    reader.Read(Log(lines));
+    QStringList got;
+    for (const LogDatagram &d : reader.Datagrams())
+        got << Describe(d, last);
+    QCOMPARE(got, datagrams);
+    QCOMPARE(reader.Problems().size(), problems);
+}
+
+QTEST_GUILESS_MAIN(TestLogReader)
+#include "tst_ulogreader.moc"

@@ -1,0 +1,239 @@
+// "Why is no unit listed?" on a real network: each cause of an empty search
+// is made real inside network namespaces (a pc with one cabled interface, a
+// lan with a unit behind a bridge), the search runs, and the diagnosis read
+// from the pc's live system must name that cause and nothing else.
+
+#include "../support/fakeudp.h"
+#include "netnslab.h"
+#include "protocol/udiagnosisprobe.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QUdpSocket>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kDiscoverMs = 1500;
+
+enum class Fault { None, NftDrop, Down, NoAddress, PeerDown, PortHeld, TunDefault, Version1, OtherProduct };
+
+// Answers every discovery request by unicast, as a unit (or something
+// else on the port) would.
+class Responder final : public QObject
+{
+public:
+    QByteArray Reply;
+
+    bool Open(CNetnsLab &lab, const QString &ns)
+    {
+        bool ok = false;
+        lab.In(ns, [&] { ok = m_socket.bind(QHostAddress::AnyIPv4, UNIT_PORT, QUdpSocket::ShareAddress); });
+        connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
+            while (m_socket.hasPendingDatagrams()) {
+                QHostAddress from;
+                m_socket.readDatagram(nullptr, 0, &from);
+                m_socket.writeDatagram(Reply, from, CLIENT_PORT);
+            }
+        });
+        return ok;
+    }
+
+private:
+    QUdpSocket m_socket;
+};
+
+QString CauseName(TDiagCause c)
+{
+    static const char *const names[] = {"InterfaceDown", "NoCarrier",     "NoAddress",      "OnlyWireless",
+                                        "NoInterface",   "VpnDefaultRoute", "PortInUse",    "FirewallDrops",
+                                        "FirewallLikely", "ForeignReplies", "OldVersionReplies"};
+    return QString::fromLatin1(names[static_cast<int>(c)]);
+}
+
+// The holder of the client port: this program started again with
+// --hold-port; it binds without sharing and waits to be killed.
+int HoldPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(CLIENT_PORT);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+        return 1;
+    if (::write(STDOUT_FILENO, "ready\n", 6) != 6)
+        return 1;
+    for (;;)
+        ::pause();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestNetnsDiagnosis : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void namesTheCause_data();
+    void namesTheCause();
+
+private:
+    bool Run(const QStringList &command);
+
+    std::unique_ptr<CNetnsLab> m_lab;
+    std::unique_ptr<MessageSink> m_sink;
+    std::unique_ptr<Responder> m_unit;
+    std::unique_ptr<QProcess> m_holder;
+    QString m_pc;
+    QString m_lan;
+};
+
+void TestNetnsDiagnosis::init()
+{
+    SWP_REQUIRE_NETNS();
+    m_lab = std::make_unique<CNetnsLab>();
+    m_sink = std::make_unique<MessageSink>();
+    m_unit = std::make_unique<Responder>();
+    m_pc = m_lab->AddNamespace(QStringLiteral("pc"));
+    m_lan = m_lab->AddNamespace(QStringLiteral("lan"));
+    QVERIFY2(!m_pc.isEmpty() && !m_lan.isEmpty(), qPrintable(m_lab->LastError()));
+    QVERIFY2(m_lab->AddBridge(m_lan, QStringLiteral("br0"), QStringLiteral("10.77.0.1/24")),
+             qPrintable(m_lab->LastError()));
+    QVERIFY2(m_lab->AddPort(m_pc, QStringLiteral("eth0"), QStringLiteral("10.77.0.10/24"), m_lan,
+                            QStringLiteral("lan0"), QStringLiteral("br0")),
+             qPrintable(m_lab->LastError()));
+    QVERIFY(m_unit->Open(*m_lab, m_lan));
+}
+
+void TestNetnsDiagnosis::cleanup()
+{
+    if (m_holder) {
+        m_holder->kill();
+        m_holder->waitForFinished(3000);
+        m_holder.reset();
+    }
+    m_unit.reset();
+    m_sink.reset();
+    m_lab.reset();
+}
+
+bool TestNetnsDiagnosis::Run(const QStringList &command)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(command.first(), command.mid(1));
+    const bool ok = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok)
+        qWarning("%s: %s", qPrintable(command.join(QLatin1Char(' '))), p.readAll().constData());
+    return ok;
+}
+
+void TestNetnsDiagnosis::namesTheCause_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("unitListed");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("nothing wrong") << Fault::None << true << QStringList();
+    QTest::newRow("nftables drops the replies") << Fault::NftDrop << false << QStringList{"FirewallDrops:inet t input"};
+    QTest::newRow("interface down") << Fault::Down << false << QStringList{"InterfaceDown:eth0"};
+    QTest::newRow("no address") << Fault::NoAddress << false << QStringList{"NoAddress:eth0"};
+    QTest::newRow("no carrier: the veth peer is down") << Fault::PeerDown << false << QStringList{"NoCarrier:eth0"};
+    QTest::newRow("another process holds the port") << Fault::PortHeld << false << QStringList{"PortInUse:"};
+    QTest::newRow("default route through a tun device") << Fault::TunDefault << true
+                                                        << QStringList{"VpnDefaultRoute:tun0"};
+    QTest::newRow("a unit of protocol version 1") << Fault::Version1 << false << QStringList{"OldVersionReplies:1"};
+    QTest::newRow("another product on the port") << Fault::OtherProduct << false << QStringList{"ForeignReplies:1"};
+}
+
+void TestNetnsDiagnosis::namesTheCause()
+{
+    QFETCH(Fault, fault);
+    QFETCH(bool, unitListed);
+    QFETCH(QStringList, expected);
+    const QString ip = QStringLiteral("ip");
+    QByteArray reply = UnitDatagram(kUnitA, OP_DISCOVER, TlvText(Tlv::DEV_NAME, "unit-a"), {});
+    switch (fault) {
+    case Fault::None:
+        break;
+    case Fault::NftDrop:
+        if (QStandardPaths::findExecutable(QStringLiteral("nft")).isEmpty())
+            QSKIP("nft is not installed (make deps)");
+        QVERIFY(Run({ip, "netns", "exec", m_pc, "nft", "add table inet t"}));
+        QVERIFY(Run({ip, "netns", "exec", m_pc, "nft",
+                     "add chain inet t input { type filter hook input priority 0; policy accept; }"}));
+        QVERIFY(Run({ip, "netns", "exec", m_pc, "nft", "add rule inet t input udp dport 5433 drop"}));
+        break;
+    case Fault::Down:
+        QVERIFY(Run({ip, "-n", m_pc, "link", "set", "eth0", "down"}));
+        break;
+    case Fault::NoAddress:
+        QVERIFY(Run({ip, "-n", m_pc, "address", "flush", "dev", "eth0"}));
+        break;
+    case Fault::PeerDown:
+        QVERIFY(Run({ip, "-n", m_lan, "link", "set", "lan0", "down"}));
+        break;
+    case Fault::PortHeld:
+        break; // started below, from inside the pc namespace
+    case Fault::TunDefault:
+        QVERIFY(Run({ip, "-n", m_pc, "tuntap", "add", "dev", "tun0", "mode", "tun"}));
+        QVERIFY(Run({ip, "-n", m_pc, "address", "add", "10.8.0.2/24", "dev", "tun0"}));
+        QVERIFY(Run({ip, "-n", m_pc, "link", "set", "tun0", "up"}));
+        QVERIFY(Run({ip, "-n", m_pc, "route", "add", "default", "dev", "tun0"}));
+        break;
+    case Fault::Version1:
+        reply[HDR_VERSION] = 1;
+        break;
+    case Fault::OtherProduct:
+        reply = QByteArray("HELLO FROM A PRINTER ON PORT 5433");
+        break;
+    }
+    m_unit->Reply = reply;
+
+    QVERIFY(m_lab->Enter(m_pc));
+    qint64 holderPid = 0;
+    if (fault == Fault::PortHeld) {
+        m_holder = std::make_unique<QProcess>();
+        m_holder->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-port")});
+        QVERIFY(m_holder->waitForReadyRead(5000));
+        holderPid = m_holder->processId();
+    }
+
+    TFormUDP engine;
+    engine.SetUserMessageHook([](const QString &) {});
+    if (engine.SendDiscover(kDiscoverMs, true))
+        QVERIFY(QTest::qWaitFor([this] { return !m_sink->Take().isEmpty(); }, 5000));
+    QList<DeviceInfo> devices;
+    engine.GetDeviceList(devices);
+    QCOMPARE(!devices.isEmpty(), unitListed);
+
+    const TDiagReport report = RunDiagnosis(ReadDiagnosisInput(engine.Rejected()));
+    m_lab->Leave();
+    QStringList found;
+    for (const TDiagFinding &f : report.Findings)
+        found << CauseName(f.Cause) + QLatin1Char(':') + f.Subject;
+    if (fault == Fault::PortHeld) {
+        const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15);
+        expected = {QStringLiteral("PortInUse:%1 (%2)").arg(name).arg(holderPid)};
+    }
+    QVERIFY2(found == expected, qPrintable(found.join(QStringLiteral(" | ")) + QStringLiteral("\n")
+                                           + report.Checked.join(QLatin1Char('\n'))));
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--hold-port") == 0)
+        return HoldPort();
+    QCoreApplication app(argc, argv);
+    TestNetnsDiagnosis test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_netns_diagnosis.moc"

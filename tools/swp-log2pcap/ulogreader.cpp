@@ -1,0 +1,168 @@
+#include "ulogreader.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kDayMs = 24 * 60 * 60 * 1000;
+constexpr std::uint16_t kClientPort = 5433;
+constexpr std::uint16_t kUnitPort = 5432;
+constexpr qsizetype kHeaderMac = 9;
+constexpr std::array<std::uint8_t, 6> kBroadcastMac{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr char kMasked = '*';
+
+// "(hh:mm:ss:mmm 0xTHREAD) text"
+const QRegularExpression kStamp(QStringLiteral("^\\((\\d\\d):(\\d\\d):(\\d\\d):(\\d\\d\\d) 0x[0-9A-Fa-f]+\\) (.*)$"));
+const QRegularExpression kAdapter(QStringLiteral("^Addr=([0-9A-Fa-f:]{17}), IP=([0-9.]+), Iface="));
+const QRegularExpression kTx(QStringLiteral("^\\[Tx\\] size=(\\d+)$"));
+const QRegularExpression kRx(QStringLiteral("^\\[Rx\\] ([0-9.]+):(\\d+) size=(\\d+)$"));
+// "**" is a byte the wizard keeps out of its log (a key or PIN value).
+const QRegularExpression kHex(QStringLiteral("^(?:(?:[0-9A-F]{2}|\\*\\*) )+$"));
+const QRegularExpression kPort(QStringLiteral("^  Port=(\\d+)$"));
+
+// Dotted IPv4 text; 0 when it is not one.
+std::uint32_t Ipv4(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return 0;
+    std::uint32_t ip = 0;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const uint v = part.toUInt(&ok);
+        if (!ok || v > 255)
+            return 0;
+        ip = ip << 8 | v;
+    }
+    return ip;
+}
+
+} // namespace
+
+CLogReader::CLogReader(const QDate &lastDate) : m_lastDate(lastDate) {}
+
+void CLogReader::Read(const QByteArray &text)
+{
+    int number = 0;
+    for (QByteArray line : text.split('\n')) {
+        ++number;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        Line(number, line);
+    }
+    if (m_havePending)
+        m_problems << QStringLiteral("line %1: the log ends inside a packet").arg(m_pending.Line);
+
+    // Days counted back from the last line's date.
+    for (const Stamped &s : std::as_const(m_done)) {
+        const QDate date = m_lastDate.addDays(s.Packet.Day - m_day);
+        const QDateTime when(date, QTime::fromMSecsSinceStartOfDay(s.Packet.TimeMs));
+        LogDatagram d;
+        d.UsecSinceEpoch = when.toMSecsSinceEpoch() * 1000;
+        d.Sent = s.Packet.Sent;
+        d.Bytes = s.Packet.Bytes;
+        std::array<std::uint8_t, 6> headerMac{};
+        if (d.Bytes.size() >= kHeaderMac + 6)
+            std::copy_n(d.Bytes.constData() + kHeaderMac, 6, reinterpret_cast<char *>(headerMac.data()));
+        if (!d.Sent) {
+            d.From = s.Packet.Peer;
+            d.From.Mac = headerMac;
+            d.To = PcapEndpoint{kBroadcastMac, s.LocalIp, kClientPort};
+            m_datagrams << d;
+            continue;
+        }
+        // The wizard sends one copy per interface, each with that interface's
+        // MAC in the header; the trace shows the request once.
+        d.To = PcapEndpoint{kBroadcastMac, 0xFFFFFFFF, s.UnitPort};
+        const QList<Interface> interfaces =
+            s.Interfaces.isEmpty() ? QList<Interface>{Interface{headerMac, s.LocalIp}} : s.Interfaces;
+        for (const Interface &i : interfaces) {
+            LogDatagram copy = d;
+            copy.From = PcapEndpoint{i.Mac, i.Ip, kClientPort};
+            if (copy.Bytes.size() >= kHeaderMac + 6)
+                copy.Bytes.replace(kHeaderMac, 6, reinterpret_cast<const char *>(i.Mac.data()), 6);
+            m_datagrams << copy;
+        }
+    }
+}
+
+void CLogReader::Finish()
+{
+    m_done << Stamped{m_pending, m_interfaces, m_localIp, m_unitPort};
+    m_havePending = false;
+}
+
+void CLogReader::Line(int number, const QByteArray &raw)
+{
+    const QRegularExpressionMatch stamp = kStamp.match(QString::fromLatin1(raw));
+    if (!stamp.hasMatch())
+        return;
+    const int timeMs = ((stamp.captured(1).toInt() * 60 + stamp.captured(2).toInt()) * 60 + stamp.captured(3).toInt())
+                           * 1000
+                       + stamp.captured(4).toInt();
+    // A step back of more than half a day is midnight; smaller ones are the
+    // clock being set.
+    if (m_lastTimeMs >= 0 && timeMs < m_lastTimeMs - kDayMs / 2)
+        ++m_day;
+    m_lastTimeMs = timeMs;
+    const QString text = stamp.captured(5);
+
+    if (m_havePending) {
+        if (kHex.match(text).hasMatch()) {
+            // A masked byte comes out as '*', so that a masked key reads as
+            // "****" in the dissector.
+            for (const QString &token : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                m_pending.Bytes += token == QLatin1String("**") ? QByteArray(1, kMasked)
+                                                                 : QByteArray::fromHex(token.toLatin1());
+            if (m_pending.Bytes.size() >= m_pending.Size) {
+                m_pending.Bytes.truncate(m_pending.Size);
+                Finish();
+            }
+            return;
+        }
+        m_problems << QStringLiteral("line %1: %2 of %3 bytes holds only %4")
+                          .arg(m_pending.Line)
+                          .arg(m_pending.Sent ? QStringLiteral("[Tx]") : QStringLiteral("[Rx]"))
+                          .arg(m_pending.Size)
+                          .arg(m_pending.Bytes.size());
+        m_havePending = false;
+    }
+
+    QRegularExpressionMatch m;
+    if ((m = kTx.match(text)).hasMatch() || (m = kRx.match(text)).hasMatch()) {
+        const bool sent = m.regularExpression() == kTx;
+        m_pending = Pending{};
+        m_pending.Line = number;
+        m_pending.TimeMs = timeMs;
+        m_pending.Day = m_day;
+        m_pending.Sent = sent;
+        m_pending.Size = m.captured(sent ? 1 : 3).toInt();
+        if (!sent)
+            m_pending.Peer = PcapEndpoint{{}, Ipv4(m.captured(1)), static_cast<std::uint16_t>(m.captured(2).toUInt())};
+        m_havePending = true;
+        if (m_pending.Size == 0)
+            Finish();
+    } else if ((m = kAdapter.match(text)).hasMatch()) {
+        if (m_interfacesDone) {
+            m_interfaces.clear();
+            m_interfacesDone = false;
+        }
+        Interface i;
+        const QByteArray mac = QByteArray::fromHex(m.captured(1).toLatin1().replace(':', ""));
+        std::copy_n(mac.constData(), 6, reinterpret_cast<char *>(i.Mac.data()));
+        i.Ip = Ipv4(m.captured(2));
+        m_interfaces << i;
+    } else if (text == QLatin1String("TFormUDP::SendDiscover()")) {
+        // A discovery with reset scans the interfaces again.
+        m_interfacesDone = true;
+        m_unitPort = kUnitPort;
+    } else if (text == QLatin1String("TFormUDP::SendLogin()")) {
+        m_unitPort = kUnitPort;
+    } else if ((m = kPort.match(text)).hasMatch()) {
+        if (const uint port = m.captured(1).toUInt(); port > 0 && port <= 0xFFFF)
+            m_unitPort = static_cast<std::uint16_t>(port);
+    } else if (text.startsWith(QLatin1String("Local IP:"))) {
+        m_localIp = Ipv4(text.mid(9));
+    }
+}
