@@ -54,8 +54,9 @@ screenshots: build
 
 # Figures, never pass/fail (docs/performance.md): receive path, survey page,
 # licence text box, start-up and idle beside a minimal Qt window (in a network
-# namespace of its own), flood at the wizard's port (namespace bench, needs
-# root).
+# namespace of its own), flood at the wizard's port, swp-ctl's 20-unit plan
+# with one session and with parallel sessions beside one unit (namespace
+# bench, needs root).
 bench: build
 	$(BUILD)/bin/bench_recv
 	$(BUILD)/bin/bench_survey
@@ -63,6 +64,7 @@ bench: build
 	./tools/run-isolated.sh $(BUILD)/bin/bench_startup $(BUILD)/bin/bench_wizard $(BUILD)/bin/bench_minimal \
 		$(BUILD)/bin/bench_minimal_text dist
 	bash tests/netns/bench.sh run $(BUILD)/bin/bench_flood
+	bash tests/netns/bench.sh run bash tests/swp-ctl/bench_apply.sh $(BUILD)
 
 # One walk of the wizard under valgrind memcheck, against swp-unit in the
 # namespace bench, with the program's real waits: device list, login, setup

@@ -85,6 +85,18 @@ void CDebug::Open(const QString &programPath)
     WriteLine("== START LOG ==");
 }
 
+bool CDebug::OpenDescriptor(int fd)
+{
+    Close();
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return false;
+    std::lock_guard guard(m_lock);
+    m_fd = copy;
+    m_logPath.clear();
+    return true;
+}
+
 void CDebug::WriteRaw(const char *bytes, std::size_t count)
 {
     std::lock_guard guard(m_lock);

@@ -22,6 +22,9 @@ public:
     // start-up. Lets tools and tests point the log elsewhere.
     void Open(const QString &programPath);
     void Close();
+    // Writes the lines to an open descriptor instead (a tool's standard
+    // error); the descriptor is duplicated, the caller keeps its own.
+    bool OpenDescriptor(int fd);
 
     bool IsOn() const { return m_fd >= 0; }
     QString LogPath() const { return m_logPath; }

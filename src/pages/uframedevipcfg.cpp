@@ -1,6 +1,7 @@
 #include "uframedevipcfg.h"
 
 #include "app/uglobalvar.h"
+#include "app/uvaluerules.h"
 #include "controls/utrifacebtn.h"
 #include "pages/uframeipeditrect.h"
 #include "pages/uframesetupmethod.h"
@@ -10,18 +11,12 @@
 #include "protocol/uformudpinstance.h"
 
 #include <QGroupBox>
+#include <QHostAddress>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
 
 namespace {
-
-constexpr const char *ErIPAddr = "ErIPAddr";
-constexpr const char *ErIPAddrText = "The IP Address entered is invalid.";
-constexpr const char *ErSubnetMask = "ErSubnetMask";
-constexpr const char *ErSubnetMaskText = "The Subnet Mask entered is invalid.";
-constexpr const char *ErGateway = "ErDefaultGateway";
-constexpr const char *ErGatewayText = "The Default Gateway entered is invalid.";
 
 bool AllFieldsFilled(const TFrameIPEditRect *box)
 {
@@ -37,25 +32,6 @@ bool AllFieldsEmpty(const TFrameIPEditRect *box)
         if (!box->Octet(i).trimmed().isEmpty())
             return false;
     return true;
-}
-
-// Not 0.0.0.0, below the multicast range, not loopback.
-bool UsableAddress(std::uint32_t a)
-{
-    return a != 0 && a < 0xE0000000u && (a >> 24) != 127;
-}
-
-// One run of one-bits from the top, neither none nor all.
-bool ValidMask(std::uint32_t m)
-{
-    return m != 0 && m != 0xFFFFFFFFu && ((~m + 1) & ~m) == 0;
-}
-
-// The host part under the mask is neither all zeros nor all ones.
-bool UsableHost(std::uint32_t a, std::uint32_t m)
-{
-    const std::uint32_t host = a & ~m;
-    return host != 0 && host != ~m;
 }
 
 void PlaceBox(TFrameIPEditRect *box, const char *name, int left, int top)
@@ -182,31 +158,19 @@ std::uint32_t TFrameDevIPCfg::BoxAddress(const TFrameIPEditRect *box)
 
 std::optional<TFrameDevIPCfg::TFailure> TFrameDevIPCfg::Validate() const
 {
-    const TFailure badAddress{ErIPAddr, ErIPAddrText};
-    const TFailure badMask{ErSubnetMask, ErSubnetMaskText};
-    const TFailure badGateway{ErGateway, ErGatewayText};
-    if (!AllFieldsFilled(IPEditIP))
-        return badAddress;
-    const std::uint32_t ip = BoxAddress(IPEditIP);
-    if (!UsableAddress(ip))
-        return badAddress;
-    if (!AllFieldsFilled(IPEditMask))
-        return badMask;
-    const std::uint32_t mask = BoxAddress(IPEditMask);
-    if (!ValidMask(mask))
-        return badMask;
-    if (!UsableHost(ip, mask) || !UsableAddress(ip))
-        return badAddress;
+    TStaticIpEntry entry;
+    if (AllFieldsFilled(IPEditIP))
+        entry.Address = BoxAddress(IPEditIP);
+    if (AllFieldsFilled(IPEditMask))
+        entry.Netmask = BoxAddress(IPEditMask);
+    entry.GatewayEmpty = AllFieldsEmpty(IPEditGateway);
+    if (AllFieldsFilled(IPEditGateway))
+        entry.Gateway = BoxAddress(IPEditGateway);
     const TFormUDP *udp = FormUDP();
-    if (udp && IPEditIP->Text() == udp->LocalIP)
-        return TFailure{"ErIPSameAsLocahost", "The IP Address is the same as local host IP."};
-    if (AllFieldsEmpty(IPEditGateway))
-        return std::nullopt;
-    if (!AllFieldsFilled(IPEditGateway))
-        return badGateway;
-    const std::uint32_t gateway = BoxAddress(IPEditGateway);
-    if ((gateway & mask) != (ip & mask) || !UsableHost(gateway, mask))
-        return badGateway;
+    if (udp && !udp->LocalIP.isEmpty())
+        entry.LocalAddress = QHostAddress(udp->LocalIP).toIPv4Address();
+    if (const auto failure = CheckStaticIp(entry))
+        return TFailure{failure->Key, failure->Text};
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
 #include "app/uutility.h"
+#include "app/uvaluerules.h"
 #include "ubytelengthvalidator.h"
 #include "uwirelesscommon.h"
 
@@ -61,17 +62,9 @@ void TFrameWlProfPSK::AfterEnter(TFrameBase *fromPage, int direction, LPARAM par
 bool TFrameWlProfPSK::StoreValues()
 {
     const QString key = EdtPassphrase->text();
-    const qsizetype n = key.size();
-    if (n == 64 && !IsHexText(key)) {
+    if (const auto failure = CheckPassphrase(key)) {
         FocusIfPossible(EdtPassphrase);
-        ShowMessageKey(this, "ER_PSKKeyHex", "Passphrase should be 64 hex digits.");
-        return false;
-    }
-    // The unit takes the key's bytes, one per character: 32 characters of
-    // two bytes each would reach it as 64 bytes, which it reads as a hex key.
-    if (n < 8 || n > 64 || !IsPrintableAscii(key)) {
-        FocusIfPossible(EdtPassphrase);
-        ShowMessageKey(this, "ER_PSKKey", "Passphrase should be between 8 and 63 characters in ASCII format.");
+        ShowMessageKey(this, failure->Key, failure->Text);
         return false;
     }
     WlConfig &p = g_Var.Profile;

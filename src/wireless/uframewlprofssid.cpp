@@ -3,6 +3,7 @@
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
 #include "app/uutility.h"
+#include "app/uvaluerules.h"
 #include "ubytelengthvalidator.h"
 #include "uwirelesscommon.h"
 
@@ -38,12 +39,13 @@ void TFrameWlProfSSID::AfterEnter(TFrameBase *fromPage, int direction, LPARAM pa
 
 bool TFrameWlProfSSID::StoreValues()
 {
-    if (EdtSSID->text().isEmpty()) {
-        ShowMessageKey(this, "ER_Empty_SSID", "No SSID");
+    const QByteArray ssid = SsidBytes(EdtSSID->text(), m_shownBytes);
+    if (const auto failure = CheckSsid(ssid)) {
+        ShowMessageKey(this, failure->Key, failure->Text);
         FocusIfPossible(EdtSSID);
         return false;
     }
-    SetField(g_Var.Profile.WL_SSID, SsidBytes(EdtSSID->text(), m_shownBytes));
+    SetField(g_Var.Profile.WL_SSID, ssid);
     g_Var.Profile.WL_STD_CH = 0;
     g_Var.Profile.WL_EXT_CH = 0;
     return true;

@@ -3,6 +3,7 @@
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
 #include "app/uutility.h"
+#include "app/uvaluerules.h"
 #include "uwirelesscommon.h"
 
 #include <QComboBox>
@@ -63,33 +64,19 @@ void TFrameWlProfWEP::AfterEnter(TFrameBase *fromPage, int direction, LPARAM par
 bool TFrameWlProfWEP::StoreValues()
 {
     const int length = ComboValue(CmbWEP, 0);
-    const int maxLength = EdtKey1->maxLength();
     QString key = EdtKey1->text();
-    const qsizetype n = key.size();
-    bool hexKind = false;
-    bool ok = false;
-    if (n == maxLength / 2) {
-        // One byte per character on the wire, as the key length counts.
-        ok = IsPrintableAscii(key);
-    } else if (n == maxLength) {
-        hexKind = true;
-        ok = IsHexText(key);
-        key = key.toUpper();
-    }
-    if (!ok) {
-        const char *general = "You have entered an incorrect WEP key. Please try again.";
-        const QString fallback = g_Var.Message("ER_WEPKey", general);
-        const char *kindKey = nullptr;
-        if (length == 0)
-            kindKey = hexKind ? "ER_WEP64Hex" : "ER_WEP64";
-        else if (length == 1)
-            kindKey = hexKind ? "ER_WEP128Hex" : "ER_WEP128";
-        const QString text = kindKey ? IniText(QStringLiteral("Message"), QString::fromLatin1(kindKey), fallback)
-                                     : fallback;
+    if (const auto failure = CheckWepKey(key, length)) {
+        // The configuration may word each kind of fault on its own.
+        const QString fallback = g_Var.Message("ER_WEPKey", failure->Text);
+        const QString text = qstrcmp(failure->Key, "ER_WEPKey") == 0
+                                 ? fallback
+                                 : IniText(QStringLiteral("Message"), QString::fromLatin1(failure->Key), fallback);
         QMessageBox::information(this, g_Var.MsgTitle, text);
         FocusIfPossible(EdtKey1);
         return false;
     }
+    if (key.size() == EdtKey1->maxLength())
+        key = key.toUpper();
     WlConfig &p = g_Var.Profile;
     p.WL_WEPKEY_LEN = length;
     SetField(p.WL_WEPKEY, key.toUtf8());

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -224,6 +225,28 @@ private slots:
         QVERIFY(text.contains(payload + "\r\n"));
         DebugPrintf("after close %d", 1); // off again: nothing, no crash
         QCOMPARE(ReadAll(Log()), text);
+    }
+
+    // A tool's --verbose: the lines go to a descriptor it already has open,
+    // without a switch file, and the tool keeps its own descriptor.
+    void descriptorTakesTheLines()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("stream"));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        CDebug log{QString()};
+        QVERIFY(!log.IsOn());
+        QVERIFY(log.OpenDescriptor(fd));
+        QVERIFY(log.IsOn());
+        log.WriteLine("TFormUDP::SendLogin()");
+        QCOMPARE(::write(fd, "own\n", 4), 4);
+        log.Close();
+        ::close(fd);
+        const QByteArray text = ReadAll(path);
+        QVERIFY(text.contains(") TFormUDP::SendLogin()\r\n"));
+        QVERIFY(text.endsWith("own\n"));
+        QVERIFY(!log.OpenDescriptor(-1));
+        QVERIFY(!log.IsOn());
     }
 };
 

@@ -1,0 +1,629 @@
+// swp-ctl as a user runs it: the built program, in the bench's "pc"
+// namespace, against swp-unit processes in "lan".
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+struct TRun
+{
+    int Exit = -1;
+    QByteArray Out;
+    QByteArray Err;
+    QJsonObject Json() const { return QJsonDocument::fromJson(Out).object(); }
+};
+
+QString Mac(int i)
+{
+    return QStringLiteral("02:50:43:00:01:%1").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+QJsonObject Unit(const QString &mac, const QString &name, const QJsonObject &more = {})
+{
+    QJsonObject u{{QStringLiteral("mac"), mac}, {QStringLiteral("name"), name},
+                  {QStringLiteral("password"), QStringLiteral("kolma")}};
+    for (auto it = more.begin(); it != more.end(); ++it)
+        u.insert(it.key(), it.value());
+    return u;
+}
+
+const QJsonObject StaticIp{{QStringLiteral("dhcp"), false},
+                           {QStringLiteral("address"), QStringLiteral("192.168.1.60")},
+                           {QStringLiteral("netmask"), QStringLiteral("255.255.255.0")},
+                           {QStringLiteral("gateway"), QStringLiteral("192.168.1.1")}};
+
+} // namespace
+
+class TestSwpCtl : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void help_data();
+    void help();
+    void refusedBeforeSending_data();
+    void refusedBeforeSending();
+    void discoverAndShow();
+    void survey();
+    void setReadsBack();
+    void settingRetriedThroughFreshLogin();
+    void exitStatuses_data();
+    void exitStatuses();
+    void wpsPrintsStatus();
+    void applyTwentyUnits();
+    void planRefused_data();
+    void planRefused();
+
+private:
+    void StartUnits(const QJsonArray &units);
+    void StopUnits();
+    TRun Ctl(const QStringList &args, const QString &password = QStringLiteral("kolma"),
+             const QByteArray &key = QByteArray());
+    QString UnitLog() const;
+    // A file in the test's folder; its path.
+    QString WriteFile(const QString &name, const QByteArray &bytes);
+    // Requests of that kind the unit took (not the ones it ignored as
+    // another unit's).
+    int Received(const QString &mac, const char *opcode) const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_unit;
+    int m_run = 0;
+};
+
+void TestSwpCtl::initTestCase()
+{
+    if (qEnvironmentVariableIsSet("SWP_BENCH_UNAVAILABLE")) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL(qPrintable(qEnvironmentVariable("SWP_BENCH_UNAVAILABLE")));
+        QSKIP(qPrintable(qEnvironmentVariable("SWP_BENCH_UNAVAILABLE")));
+    }
+    QVERIFY(m_dir.isValid());
+}
+
+void TestSwpCtl::cleanup()
+{
+    StopUnits();
+}
+
+void TestSwpCtl::StartUnits(const QJsonArray &units)
+{
+    StopUnits();
+    ++m_run;
+    const QString config = WriteFile(QStringLiteral("units%1.json").arg(m_run),
+                                     QJsonDocument(QJsonObject{{QStringLiteral("units"), units}}).toJson());
+    m_unit = std::make_unique<QProcess>();
+    m_unit->setProcessChannelMode(QProcess::MergedChannels);
+    m_unit->setStandardOutputFile(m_dir.filePath(QStringLiteral("unit%1.log").arg(m_run)));
+    // The unit's restart after an IP or mode change is shortened; swp-ctl's
+    // own waits stay as they are.
+    m_unit->start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
+                                          qEnvironmentVariable("SWP_NS_LAN"), QStringLiteral(SWP_UNIT_PATH),
+                                          QStringLiteral("--config"), config, QStringLiteral("--state"),
+                                          m_dir.filePath(QStringLiteral("state%1.json").arg(m_run)),
+                                          QStringLiteral("--apply-delay"), QStringLiteral("200"),
+                                          // One interface: each request is heard once.
+                                          QStringLiteral("--interface"), QStringLiteral("unit1")});
+    QVERIFY(m_unit->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(UnitLog().contains("listening"), 10000);
+}
+
+void TestSwpCtl::StopUnits()
+{
+    if (!m_unit)
+        return;
+    m_unit->terminate();
+    if (!m_unit->waitForFinished(5000))
+        m_unit->kill();
+    m_unit->waitForFinished(2000);
+    m_unit.reset();
+}
+
+QString TestSwpCtl::WriteFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QString TestSwpCtl::UnitLog() const
+{
+    QFile f(m_dir.filePath(QStringLiteral("unit%1.log").arg(m_run)));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+int TestSwpCtl::Received(const QString &mac, const char *opcode) const
+{
+    const QRegularExpression line(QStringLiteral("\\[%1\\] <- [^\\n]*port 5432: %2 ")
+                                      .arg(QRegularExpression::escape(mac), QLatin1String(opcode)));
+    int n = 0;
+    for (auto it = line.globalMatch(UnitLog()); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
+TRun TestSwpCtl::Ctl(const QStringList &args, const QString &password, const QByteArray &key)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("SWP_PASSWORD"));
+    env.remove(QStringLiteral("SWP_KEY"));
+    if (!password.isEmpty())
+        env.insert(QStringLiteral("SWP_PASSWORD"), password);
+    if (!key.isEmpty())
+        env.insert(QStringLiteral("SWP_KEY"), QString::fromUtf8(key));
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral(SWP_CTL_PATH), args);
+    TRun r;
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Out = p.readAllStandardOutput();
+    r.Err = p.readAllStandardError();
+    return r;
+}
+
+void TestSwpCtl::help_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *c : {"discover", "show", "set", "survey", "join", "wps", "apply"})
+        QTest::newRow(c) << QString::fromLatin1(c);
+}
+
+void TestSwpCtl::help()
+{
+    QFETCH(QString, command);
+    const TRun r = Ctl({command, QStringLiteral("--help")});
+    QCOMPARE(r.Exit, 0);
+    QVERIFY2(r.Out.startsWith("Usage: swp-ctl " + command.toLatin1() + " [options]"), r.Out.constData());
+    QVERIFY(r.Out.contains("--json"));
+    QVERIFY(r.Err.isEmpty());
+}
+
+void TestSwpCtl::refusedBeforeSending_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("reason");
+    const QString unit = Mac(1);
+    QTest::newRow("no command") << QStringList{} << QByteArray() << QByteArray("no command");
+    QTest::newRow("unknown command") << QStringList{"frob"} << QByteArray() << QByteArray("unknown command");
+    QTest::newRow("show without unit") << QStringList{"show"} << QByteArray() << QByteArray("show takes UNIT");
+    QTest::newRow("nothing to set") << QStringList{"set", unit} << QByteArray() << QByteArray("nothing to change");
+    QTest::newRow("dhcp and address") << QStringList{"set", unit, "--dhcp", "--ip", "192.168.1.9"} << QByteArray()
+                                      << QByteArray("exclude each other");
+    QTest::newRow("network address") << QStringList{"set", unit, "--ip", "192.168.1.0", "--netmask", "255.255.255.0"}
+                                     << QByteArray() << QByteArray("The IP Address entered is invalid.");
+    QTest::newRow("mask with a hole") << QStringList{"set", unit, "--ip", "192.168.1.9", "--netmask", "255.0.255.0"}
+                                      << QByteArray() << QByteArray("The Subnet Mask entered is invalid.");
+    QTest::newRow("gateway elsewhere") << QStringList{"set", unit, "--ip", "192.168.1.9", "--netmask",
+                                                      "255.255.255.0", "--gateway", "10.0.0.1"}
+                                       << QByteArray() << QByteArray("The Default Gateway entered is invalid.");
+    QTest::newRow("same as the pc") << QStringList{"set", unit, "--ip", "192.168.0.10", "--netmask", "255.255.255.0"}
+                                    << QByteArray() << QByteArray("The IP Address is the same as local host IP.");
+    QTest::newRow("empty ssid") << QStringList{"set", unit, "--ssid="} << QByteArray() << QByteArray("No SSID");
+    QTest::newRow("short pass phrase")
+        << QStringList{"set", unit, "--ssid", "office", "--security", "wpa-psk"} << QByteArray("short")
+        << QByteArray("Passphrase should be between 8 and 63 characters in ASCII format.");
+    QTest::newRow("wep key length")
+        << QStringList{"set", unit, "--ssid", "office", "--security", "wep", "--wep-length", "128"}
+        << QByteArray("abcde") << QByteArray("You have entered an incorrect WEP key. Please try again.");
+    QTest::newRow("no key") << QStringList{"set", unit, "--ssid", "office", "--security", "wep"} << QByteArray()
+                            << QByteArray("a key is needed");
+    QTest::newRow("bad mode") << QStringList{"set", unit, "--mode", "router"} << QByteArray()
+                              << QByteArray("mode must be");
+    QTest::newRow("jobs") << QStringList{"apply", "plan.json", "--jobs", "0"} << QByteArray()
+                          << QByteArray("--jobs takes");
+    QTest::newRow("wps form") << QStringList{"wps", unit, "push"} << QByteArray() << QByteArray("wps takes");
+}
+
+void TestSwpCtl::refusedBeforeSending()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, reason);
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"))});
+    const TRun r = Ctl(args, QStringLiteral("kolma"), key);
+    QCOMPARE(r.Exit, 2);
+    QVERIFY2(r.Err.contains(reason), r.Err.constData());
+    QVERIFY(r.Out.isEmpty());
+    QCOMPARE(Received(Mac(1), "OP_LOGIN"), 0);
+    QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), 0);
+}
+
+void TestSwpCtl::discoverAndShow()
+{
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha")),
+                Unit(Mac(2), QStringLiteral("beta"), {{QStringLiteral("mode"), QStringLiteral("bridge")},
+                                                       {QStringLiteral("wpsPinText"), QStringLiteral("87654321")}}),
+                Unit(Mac(3), QStringLiteral("twin")), Unit(Mac(4), QStringLiteral("twin"))});
+    TRun r = Ctl({QStringLiteral("discover"), QStringLiteral("--timeout"), QStringLiteral("1500")});
+    QCOMPARE(r.Exit, 0);
+    const QStringList lines = QString::fromUtf8(r.Out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.contains(QStringLiteral("%1  eth0  alpha").arg(Mac(1))));
+
+    r = Ctl({QStringLiteral("discover"), QStringLiteral("--timeout"), QStringLiteral("1500"), QStringLiteral("--json")});
+    QCOMPARE(r.Exit, 0);
+    QJsonObject doc = r.Json();
+    QCOMPARE(doc.value(QLatin1String("schema")).toInt(), 1);
+    const QJsonArray units = doc.value(QLatin1String("units")).toArray();
+    QCOMPARE(units.size(), 4);
+    QStringList macs;
+    for (const QJsonValue &u : units) {
+        macs << u[QLatin1String("mac")].toString();
+        QCOMPARE(u[QLatin1String("interface")].toString(), QStringLiteral("eth0"));
+    }
+    macs.sort();
+    QCOMPARE(macs, (QStringList{Mac(1), Mac(2), Mac(3), Mac(4)}));
+
+    // Only the interfaces named; one that cannot broadcast is a usage error.
+    r = Ctl({QStringLiteral("discover"), QStringLiteral("--timeout"), QStringLiteral("1500"), QStringLiteral("--json"),
+             QStringLiteral("--interface"), QStringLiteral("eth0")});
+    QCOMPARE(r.Exit, 0);
+    QCOMPARE(r.Json()[QLatin1String("units")].toArray().size(), 4);
+    r = Ctl({QStringLiteral("discover"), QStringLiteral("--interface"), QStringLiteral("nosuch0")});
+    QCOMPARE(r.Exit, 2);
+    QVERIFY(r.Err.contains("no interface nosuch0"));
+
+    r = Ctl({QStringLiteral("show"), QStringLiteral("alpha"), QStringLiteral("--timeout"), QStringLiteral("1500"),
+             QStringLiteral("--json")});
+    QCOMPARE(r.Exit, 0);
+    doc = r.Json();
+    QCOMPARE(doc[QLatin1String("schema")].toInt(), 1);
+    QCOMPARE(doc[QLatin1String("unit")][QLatin1String("mac")].toString(), Mac(1));
+    QCOMPARE(doc[QLatin1String("mode")].toString(), QStringLiteral("ap"));
+    QCOMPARE(doc[QLatin1String("ip")][QLatin1String("dhcp")].toBool(), true);
+    QVERIFY(doc[QLatin1String("wireless")].isObject());
+    QCOMPARE(doc[QLatin1String("wireless")][QLatin1String("security")].toString(), QStringLiteral("none"));
+    QVERIFY(!doc[QLatin1String("wpsPin")].toString().isEmpty());
+
+    r = Ctl({QStringLiteral("show"), Mac(2), QStringLiteral("--timeout"), QStringLiteral("1500"),
+             QStringLiteral("--json")});
+    QCOMPARE(r.Exit, 0);
+    doc = r.Json();
+    QCOMPARE(doc[QLatin1String("mode")].toString(), QStringLiteral("bridge"));
+    QVERIFY(doc[QLatin1String("station")].isObject());
+    QVERIFY(!doc.contains(QLatin1String("wireless")));
+    QCOMPARE(doc[QLatin1String("wpsPin")].toString(), QStringLiteral("87654321"));
+
+    r = Ctl({QStringLiteral("show"), QStringLiteral("alpha"), QStringLiteral("--timeout"), QStringLiteral("1500")});
+    QCOMPARE(r.Exit, 0);
+    QVERIFY(r.Out.contains("mode:      ap"));
+    QVERIFY(r.Out.contains("ip:        dhcp"));
+}
+
+void TestSwpCtl::survey()
+{
+    const QJsonArray aps{
+        QJsonObject{{QStringLiteral("ssid"), QStringLiteral("weak")}, {QStringLiteral("bssid"), QStringLiteral("00:11:22:33:44:01")},
+                    {QStringLiteral("signal"), 20}, {QStringLiteral("channel"), 6}},
+        QJsonObject{{QStringLiteral("ssid"), QStringLiteral("caf\u00e9")}, {QStringLiteral("bssid"), QStringLiteral("00:11:22:33:44:02")},
+                    {QStringLiteral("signal"), 90}, {QStringLiteral("channel"), 11}, {QStringLiteral("wps"), true}},
+        QJsonObject{{QStringLiteral("ssid"), QStringLiteral("middle")}, {QStringLiteral("bssid"), QStringLiteral("00:11:22:33:44:03")},
+                    {QStringLiteral("signal"), 55}, {QStringLiteral("channel"), 1}}};
+    StartUnits({Unit(Mac(1), QStringLiteral("beta"), {{QStringLiteral("mode"), QStringLiteral("bridge")},
+                                                       {QStringLiteral("survey"), aps}}),
+                Unit(Mac(2), QStringLiteral("alpha"))});
+    TRun r = Ctl({QStringLiteral("survey"), QStringLiteral("beta"), QStringLiteral("--timeout"), QStringLiteral("1500"),
+                  QStringLiteral("--json")});
+    QCOMPARE(r.Exit, 0);
+    const QJsonArray list = r.Json()[QLatin1String("accessPoints")].toArray();
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list[0][QLatin1String("signal")].toInt(), 90);
+    QCOMPARE(list[1][QLatin1String("signal")].toInt(), 55);
+    QCOMPARE(list[2][QLatin1String("signal")].toInt(), 20);
+    QCOMPARE(list[0][QLatin1String("ssidHex")].toString(), QStringLiteral("636166c3a9"));
+    QCOMPARE(list[0][QLatin1String("ssid")].toString(), QStringLiteral("caf\u00e9"));
+    QCOMPARE(list[0][QLatin1String("bssid")].toString(), QStringLiteral("00:11:22:33:44:02"));
+    QCOMPARE(list[0][QLatin1String("wps")].toBool(), true);
+
+    // Only a bridge surveys.
+    r = Ctl({QStringLiteral("survey"), QStringLiteral("alpha"), QStringLiteral("--timeout"), QStringLiteral("1500")});
+    QCOMPARE(r.Exit, 6);
+    QVERIFY(r.Err.contains("not in bridge mode"));
+
+    // Joining by BSSID takes the SSID from the survey.
+    r = Ctl({QStringLiteral("join"), QStringLiteral("beta"), QStringLiteral("--bssid"), QStringLiteral("00:11:22:33:44:03"),
+             QStringLiteral("--timeout"), QStringLiteral("1500"), QStringLiteral("--json")});
+    QCOMPARE(r.Exit, 0);
+    QCOMPARE(r.Json()[QLatin1String("station")][QLatin1String("ssid")].toString(), QStringLiteral("middle"));
+    QCOMPARE(Received(Mac(1), "OP_STATION_SET_CONFIG"), 1);
+}
+
+void TestSwpCtl::setReadsBack()
+{
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"))});
+    const QStringList base{QStringLiteral("set"), QStringLiteral("alpha"), QStringLiteral("--timeout"),
+                           QStringLiteral("1500"), QStringLiteral("--json")};
+    TRun r = Ctl(base + QStringList{"--ip", "192.168.1.60", "--netmask", "255.255.255.0", "--gateway", "192.168.1.1"});
+    QCOMPARE(r.Exit, 0);
+    QJsonObject doc = r.Json();
+    QCOMPARE(doc[QLatin1String("result")].toString(), QStringLiteral("changed"));
+    QCOMPARE(doc[QLatin1String("sent")].toArray(), (QJsonArray{QStringLiteral("ip")}));
+    QCOMPARE(doc[QLatin1String("ip")].toObject().value(QLatin1String("address")).toString(), QStringLiteral("192.168.1.60"));
+    QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), 1);
+
+    // The same again: nothing to send.
+    r = Ctl(base + QStringList{"--ip", "192.168.1.60", "--netmask", "255.255.255.0", "--gateway", "192.168.1.1"});
+    QCOMPARE(r.Exit, 0);
+    QCOMPARE(r.Json()[QLatin1String("result")].toString(), QStringLiteral("unchanged"));
+    QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), 1);
+
+    r = Ctl(base + QStringList{"--ssid", "office", "--security", "wpa-psk", "--wpa-mode", "wpa2", "--cipher", "aes"},
+            QStringLiteral("kolma"), "secret-phrase");
+    QCOMPARE(r.Exit, 0);
+    doc = r.Json();
+    QCOMPARE(doc[QLatin1String("sent")].toArray(), (QJsonArray{QStringLiteral("wireless")}));
+    const QJsonObject wl = doc[QLatin1String("wireless")].toObject();
+    QCOMPARE(wl[QLatin1String("ssid")].toString(), QStringLiteral("office"));
+    QCOMPARE(wl[QLatin1String("security")].toString(), QStringLiteral("wpa-psk"));
+    QCOMPARE(wl[QLatin1String("wpaMode")].toInt(), 1);
+    QCOMPARE(wl[QLatin1String("wpaCipher")].toInt(), 1);
+
+    r = Ctl(base + QStringList{"--mode", "bridge"});
+    QCOMPARE(r.Exit, 0);
+    QCOMPARE(r.Json()[QLatin1String("mode")].toString(), QStringLiteral("bridge"));
+    r = Ctl({QStringLiteral("show"), QStringLiteral("alpha"), QStringLiteral("--timeout"), QStringLiteral("1500"),
+             QStringLiteral("--json")});
+    QCOMPARE(r.Json()[QLatin1String("mode")].toString(), QStringLiteral("bridge"));
+
+    // --verbose shows the exchanges as the wizard's log writes them.
+    r = Ctl({QStringLiteral("show"), QStringLiteral("alpha"), QStringLiteral("--timeout"), QStringLiteral("1500"),
+             QStringLiteral("--verbose")});
+    QCOMPARE(r.Exit, 0);
+    QVERIFY(r.Err.contains("TFormUDP::SendLogin()"));
+    QVERIFY(r.Err.contains("TFormUDP::RecvGetConfig()"));
+    QVERIFY(!r.Out.contains("TFormUDP"));
+}
+
+void TestSwpCtl::settingRetriedThroughFreshLogin()
+{
+    // The first IP setting gets no answer (32 s, the page's wait): as the
+    // page does, swp-ctl logs out, logs in again and sends it once more.
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"),
+                     {{QStringLiteral("faults"), QJsonArray{QStringLiteral("drop-first:1@set-config")}}})});
+    const TRun r = Ctl({QStringLiteral("set"), QStringLiteral("alpha"), QStringLiteral("--timeout"),
+                        QStringLiteral("1500"), QStringLiteral("--dhcp"), QStringLiteral("--json")});
+    QCOMPARE(r.Exit, 0); // DHCP already: nothing to send
+    QCOMPARE(r.Json()[QLatin1String("result")].toString(), QStringLiteral("unchanged"));
+    QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), 0);
+    const TRun changed = Ctl({QStringLiteral("set"), QStringLiteral("alpha"), QStringLiteral("--timeout"),
+                              QStringLiteral("1500"), QStringLiteral("--json"), QStringLiteral("--ip"),
+                              QStringLiteral("192.168.1.61"), QStringLiteral("--netmask"),
+                              QStringLiteral("255.255.255.0")});
+    QCOMPARE(changed.Exit, 0);
+    QCOMPARE(changed.Json()[QLatin1String("result")].toString(), QStringLiteral("changed"));
+    QCOMPARE(changed.Json()[QLatin1String("ip")][QLatin1String("address")].toString(), QStringLiteral("192.168.1.61"));
+    QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), 2);
+    QCOMPARE(Received(Mac(1), "OP_LOGOUT"), 3); // each run's end, and the retry's
+    QCOMPARE(Received(Mac(1), "OP_LOGIN"), 3);
+}
+
+void TestSwpCtl::exitStatuses_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QByteArray>("reason");
+    const QStringList t{QStringLiteral("--timeout"), QStringLiteral("1500")};
+    QTest::newRow("not found") << (QStringList{"show", "gamma"} + t) << "kolma" << 3 << QByteArray("no unit named");
+    QTest::newRow("shared name") << (QStringList{"show", "twin"} + t) << "kolma" << 3
+                                 << QByteArray(qPrintable(QStringLiteral("%1, %2").arg(Mac(3), Mac(4))));
+    QTest::newRow("wrong password") << (QStringList{"show", "alpha"} + t) << "wrong" << 4
+                                    << QByteArray("refused the password");
+    QTest::newRow("no answer") << (QStringList{"show", "mute"} + t) << "kolma" << 5 << QByteArray("no answer");
+    QTest::newRow("setting refused") << (QStringList{"set", "stubborn", "--dhcp"} + t) << "kolma" << 6
+                                     << QByteArray("refused the IP settings");
+    QTest::newRow("no password") << (QStringList{"show", "alpha"} + t) << "" << 2 << QByteArray("no password");
+}
+
+void TestSwpCtl::exitStatuses()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, password);
+    QFETCH(int, exit);
+    QFETCH(QByteArray, reason);
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha")),
+                Unit(Mac(2), QStringLiteral("mute"), {{QStringLiteral("faults"), QJsonArray{QStringLiteral("drop-all@login")}}}),
+                Unit(Mac(3), QStringLiteral("twin")), Unit(Mac(4), QStringLiteral("twin")),
+                Unit(Mac(5), QStringLiteral("stubborn"),
+                     {{QStringLiteral("ip"), StaticIp},
+                      {QStringLiteral("faults"), QJsonArray{QStringLiteral("refuse@set-config")}}})});
+    const TRun r = Ctl(args, password);
+    QCOMPARE(r.Exit, exit);
+    QVERIFY2(r.Err.contains(reason), r.Err.constData());
+    QVERIFY(r.Out.isEmpty());
+}
+
+void TestSwpCtl::wpsPrintsStatus()
+{
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"), {{QStringLiteral("wpsScript"), QStringLiteral("success")}})});
+    TRun r = Ctl({QStringLiteral("wps"), QStringLiteral("alpha"), QStringLiteral("pbc"), QStringLiteral("--timeout"),
+                  QStringLiteral("1500"), QStringLiteral("--wait"), QStringLiteral("60")});
+    QCOMPARE(r.Exit, 0);
+    QVERIFY2(r.Out.contains("wps: configured"), r.Out.constData());
+    r = Ctl({QStringLiteral("wps"), QStringLiteral("alpha"), QStringLiteral("pin"), QStringLiteral("1234567"),
+             QStringLiteral("--timeout"), QStringLiteral("1500"), QStringLiteral("--json")});
+    QCOMPARE(r.Exit, 0);
+    const QJsonObject doc = r.Json();
+    QCOMPARE(doc[QLatin1String("result")].toString(), QStringLiteral("connected"));
+    QVERIFY(!doc[QLatin1String("statuses")].toArray().isEmpty());
+    QCOMPARE(doc[QLatin1String("statuses")].toArray().last()[QLatin1String("text")].toString(),
+             QStringLiteral("configured"));
+
+    // A bridge joins the access point named by --ssid and shows its own PIN.
+    StartUnits({Unit(Mac(2), QStringLiteral("beta"), {{QStringLiteral("mode"), QStringLiteral("bridge")},
+                                                       {QStringLiteral("wpsPinText"), QStringLiteral("87654321")},
+                                                       {QStringLiteral("wpsScript"), QStringLiteral("success")}})});
+    r = Ctl({QStringLiteral("wps"), QStringLiteral("beta"), QStringLiteral("pin"), QStringLiteral("--timeout"),
+             QStringLiteral("1500")});
+    QCOMPARE(r.Exit, 2);
+    QVERIFY(r.Err.contains("--ssid"));
+    r = Ctl({QStringLiteral("wps"), QStringLiteral("beta"), QStringLiteral("pin"), QStringLiteral("--ssid"),
+             QStringLiteral("corner"), QStringLiteral("--timeout"), QStringLiteral("1500")});
+    QCOMPARE(r.Exit, 0);
+    QVERIFY2(r.Out.contains("PIN 87654321"), r.Out.constData());
+    QVERIFY(r.Out.contains("wps: configured"));
+}
+
+void TestSwpCtl::applyTwentyUnits()
+{
+    // 1-8 already as planned, 9-17 to change, 18 deaf to everything, 19 deaf
+    // after discovery, 20 with another password.
+    const QJsonObject office{{QStringLiteral("ssid"), QStringLiteral("office")}, {QStringLiteral("security"), 2},
+                             {QStringLiteral("wpaMode"), 2}, {QStringLiteral("wpaCipher"), 2},
+                             {QStringLiteral("wpaPassphrase"), QStringLiteral("secret-phrase")}};
+    QJsonArray units;
+    QJsonArray planned;
+    for (int i = 1; i <= 20; ++i) {
+        QJsonObject more;
+        if (i <= 8) {
+            more.insert(QStringLiteral("ip"), QJsonObject{{QStringLiteral("dhcp"), false},
+                                                          {QStringLiteral("address"), QStringLiteral("192.168.1.%1").arg(100 + i)},
+                                                          {QStringLiteral("netmask"), QStringLiteral("255.255.255.0")},
+                                                          {QStringLiteral("gateway"), QStringLiteral("192.168.1.1")}});
+            more.insert(QStringLiteral("wireless"), office);
+        }
+        if (i == 18)
+            more.insert(QStringLiteral("faults"), QJsonArray{QStringLiteral("drop-all")});
+        if (i == 19)
+            more.insert(QStringLiteral("faults"), QJsonArray{QStringLiteral("drop-all@login")});
+        QJsonObject u = Unit(Mac(i), QStringLiteral("unit-%1").arg(i), more);
+        if (i == 20)
+            u.insert(QStringLiteral("password"), QStringLiteral("another"));
+        units.append(u);
+        // Every other unit by its name.
+        planned.append(QJsonObject{
+            {QStringLiteral("unit"), i % 2 ? Mac(i) : QStringLiteral("unit-%1").arg(i)},
+            {QStringLiteral("ip"), QJsonObject{{QStringLiteral("dhcp"), false},
+                                               {QStringLiteral("address"), QStringLiteral("192.168.1.%1").arg(100 + i)},
+                                               {QStringLiteral("netmask"), QStringLiteral("255.255.255.0")},
+                                               {QStringLiteral("gateway"), QStringLiteral("192.168.1.1")}}},
+            {QStringLiteral("wireless"), QJsonObject{{QStringLiteral("ssid"), QStringLiteral("office")},
+                                                     {QStringLiteral("security"), QStringLiteral("wpa-psk")},
+                                                     {QStringLiteral("passphrase"), QStringLiteral("secret-phrase")}}}});
+    }
+    StartUnits(units);
+    WriteFile(QStringLiteral("all.pw"), "kolma\n");
+    const QString planPath =
+        WriteFile(QStringLiteral("plan.json"), QJsonDocument(QJsonObject{{QStringLiteral("version"), 1},
+                                                                         {QStringLiteral("passwordFile"), QStringLiteral("all.pw")},
+                                                                         {QStringLiteral("units"), planned}})
+                                                   .toJson());
+
+    auto resultOf = [](const QJsonObject &doc) {
+        QMap<QString, QString> out;
+        for (const QJsonValue &v : doc[QLatin1String("units")].toArray())
+            out.insert(v[QLatin1String("unit")].toString(), v[QLatin1String("result")].toString());
+        return out;
+    };
+    auto expected = [](bool dry) {
+        QMap<QString, QString> out;
+        for (int i = 1; i <= 20; ++i) {
+            const QString key = i % 2 ? Mac(i) : QStringLiteral("unit-%1").arg(i);
+            out.insert(key, i <= 8    ? QStringLiteral("unchanged")
+                            : i <= 17 ? (dry ? QStringLiteral("would-change") : QStringLiteral("changed"))
+                                      : QStringLiteral("failed"));
+        }
+        return out;
+    };
+
+    TRun r = Ctl({QStringLiteral("apply"), planPath, QStringLiteral("--dry-run"), QStringLiteral("--jobs"),
+                  QStringLiteral("20"), QStringLiteral("--timeout"), QStringLiteral("2000"), QStringLiteral("--json")},
+                 QString());
+    QCOMPARE(r.Exit, 7);
+    QCOMPARE(resultOf(r.Json()), expected(true));
+    for (int i = 1; i <= 20; ++i)
+        QCOMPARE(Received(Mac(i), "OP_SET_CONFIG"), 0);
+
+    r = Ctl({QStringLiteral("apply"), planPath, QStringLiteral("--jobs"), QStringLiteral("8"), QStringLiteral("--timeout"),
+             QStringLiteral("2000"), QStringLiteral("--json")},
+            QString());
+    QCOMPARE(r.Exit, 7);
+    const QJsonObject doc = r.Json();
+    QCOMPARE(doc[QLatin1String("schema")].toInt(), 1);
+    QCOMPARE(resultOf(doc), expected(false));
+    QMap<QString, QJsonObject> rows;
+    for (const QJsonValue &v : doc[QLatin1String("units")].toArray())
+        rows.insert(v[QLatin1String("unit")].toString(), v.toObject());
+    QCOMPARE(rows[QStringLiteral("unit-18")][QLatin1String("exit")].toInt(), 3);
+    QCOMPARE(rows[Mac(19)][QLatin1String("exit")].toInt(), 5);
+    QCOMPARE(rows[QStringLiteral("unit-20")][QLatin1String("exit")].toInt(), 4);
+    for (int i = 1; i <= 20; ++i) {
+        const int sets = Received(Mac(i), "OP_SET_CONFIG");
+        QCOMPARE(sets, i >= 9 && i <= 17 ? 2 : 0); // IP and wireless
+    }
+    // A second run finds every reachable unit as planned.
+    r = Ctl({QStringLiteral("apply"), planPath, QStringLiteral("--jobs"), QStringLiteral("8"), QStringLiteral("--timeout"),
+             QStringLiteral("2000")},
+            QString());
+    QCOMPARE(r.Exit, 7);
+    QCOMPARE(QString::fromUtf8(r.Out).count(QStringLiteral("unchanged")), 17);
+}
+
+void TestSwpCtl::planRefused_data()
+{
+    QTest::addColumn<QByteArray>("plan");
+    QTest::addColumn<QByteArray>("reason");
+    const QByteArray unit = "{\"unit\": \"02:50:43:00:01:01\", ";
+    QTest::newRow("not json") << QByteArray("{\"version\": 1,") << QByteArray("offset");
+    QTest::newRow("no version") << QByteArray("{\"passwordFile\": \"all.pw\", \"units\": [{\"unit\": \"a\"}]}")
+                                << QByteArray("version must be 1");
+    QTest::newRow("no units") << QByteArray("{\"version\": 1, \"passwordFile\": \"all.pw\", \"units\": []}")
+                              << QByteArray("units must be a list");
+    QTest::newRow("no password") << "{\"version\": 1, \"units\": [" + unit + "\"mode\": \"ap\"}]}"
+                                 << QByteArray("no passwordFile");
+    QTest::newRow("missing password file")
+        << "{\"version\": 1, \"passwordFile\": \"none.pw\", \"units\": [" + unit + "\"mode\": \"ap\"}]}"
+        << QByteArray("none.pw");
+    QTest::newRow("unknown key") << "{\"version\": 1, \"passwordFile\": \"all.pw\", \"units\": [" + unit
+                                        + "\"colour\": \"red\"}]}"
+                                 << QByteArray("unknown key \"colour\"");
+    QTest::newRow("twice") << "{\"version\": 1, \"passwordFile\": \"all.pw\", \"units\": [" + unit
+                                  + "\"mode\": \"ap\"}, " + unit + "\"mode\": \"bridge\"}]}"
+                           << QByteArray("planned twice");
+    // One bad value anywhere stops the whole plan, the good units included.
+    QTest::newRow("bad mask") << "{\"version\": 1, \"passwordFile\": \"all.pw\", \"units\": [" + unit
+                                     + "\"ip\": {\"dhcp\": true}}, {\"unit\": \"02:50:43:00:01:02\", \"ip\": "
+                                       "{\"address\": \"192.168.1.9\", \"netmask\": \"255.0.255.0\"}}]}"
+                              << QByteArray("units[1]: The Subnet Mask entered is invalid.");
+    QTest::newRow("short pass phrase")
+        << "{\"version\": 1, \"passwordFile\": \"all.pw\", \"units\": [" + unit
+               + "\"wireless\": {\"ssid\": \"x\", \"security\": \"wpa-psk\", \"passphrase\": \"short\"}}]}"
+        << QByteArray("Passphrase should be between 8 and 63 characters");
+}
+
+void TestSwpCtl::planRefused()
+{
+    QFETCH(QByteArray, plan);
+    QFETCH(QByteArray, reason);
+    StartUnits({Unit(Mac(1), QStringLiteral("unit-1")), Unit(Mac(2), QStringLiteral("unit-2"))});
+    WriteFile(QStringLiteral("all.pw"), "kolma\n");
+    const QString path = WriteFile(QStringLiteral("bad-plan.json"), plan);
+    const TRun r = Ctl({QStringLiteral("apply"), path, QStringLiteral("--timeout"), QStringLiteral("1500")}, QString());
+    QCOMPARE(r.Exit, 2);
+    QVERIFY2(r.Err.contains(reason), r.Err.constData());
+    QVERIFY(r.Out.isEmpty());
+    for (int i = 1; i <= 2; ++i)
+        QCOMPARE(Received(Mac(i), "OP_LOGIN"), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSwpCtl)
+#include "tst_swpctl.moc"

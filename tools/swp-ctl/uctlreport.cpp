@@ -1,0 +1,157 @@
+#include "uctlreport.h"
+
+#include "uctlwanted.h"
+
+#include "app/uutility.h"
+
+namespace {
+
+const char *SecurityName(int code)
+{
+    switch (code) {
+    case 0: return "none";
+    case 1: return "wep";
+    case 2: return "wpa-psk";
+    default: return "unknown";
+    }
+}
+
+QString Pin(const TSessionData &d)
+{
+    if (d.DeviceMode == DEVICE_WBRIDGE)
+        return QString::fromUtf8(FieldText(d.DevicePinText));
+    return QStringLiteral("%1").arg(d.CurWlConfig.WL_DEVICE_PIN, 8, 10, QLatin1Char('0'));
+}
+
+QJsonArray Channels(const WlConfig &wl)
+{
+    QJsonArray out;
+    for (std::uint8_t c : wl.WL_CH_LIST) {
+        if (c == 0)
+            break;
+        out.append(c);
+    }
+    return out;
+}
+
+QString Printable(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+namespace CtlReport {
+
+QJsonObject Document(const char *command)
+{
+    return QJsonObject{{QStringLiteral("schema"), Schema}, {QStringLiteral("command"), QLatin1String(command)}};
+}
+
+QJsonObject UnitJson(const TFoundUnit &u)
+{
+    return QJsonObject{{QStringLiteral("name"), QString::fromUtf8(FieldText(u.Info.Name))},
+                       {QStringLiteral("mac"), FormatMAC(u.Info.Mac)},
+                       {QStringLiteral("interface"), u.Interface},
+                       {QStringLiteral("address"), IpText(u.Info.DeviceIP)}};
+}
+
+QString UnitLine(const TFoundUnit &u)
+{
+    return QStringLiteral("%1  %2  %3").arg(FormatMAC(u.Info.Mac), u.Interface, QString::fromUtf8(FieldText(u.Info.Name)));
+}
+
+void PutSsid(QJsonObject &o, const QByteArray &bytes)
+{
+    o.insert(QStringLiteral("ssid"), Printable(bytes));
+    o.insert(QStringLiteral("ssidHex"), QString::fromLatin1(bytes.toHex()));
+}
+
+QJsonObject StateJson(const TSessionData &d)
+{
+    const IpConfig &ip = d.CurIPSettings;
+    QJsonObject ipJson{{QStringLiteral("dhcp"), ip.IP_MODE != 0},
+                       {QStringLiteral("address"), IpText(ip.LAN_IP)},
+                       {QStringLiteral("netmask"), IpText(ip.LAN_NETMASK)},
+                       {QStringLiteral("gateway"), IpText(ip.LAN_GATEWAY)}};
+    const WlConfig &wl = d.CurWlConfig;
+    QJsonObject w{{QStringLiteral("security"), QLatin1String(SecurityName(wl.WL_SECURITY_MODE))}};
+    PutSsid(w, FieldText(wl.WL_SSID));
+    if (wl.WL_SECURITY_MODE == 1) {
+        w.insert(QStringLiteral("wepAuth"), wl.WL_AUTH_MODE);
+        w.insert(QStringLiteral("wepLength"), wl.WL_WEPKEY_LEN);
+    } else if (wl.WL_SECURITY_MODE == 2) {
+        w.insert(QStringLiteral("wpaMode"), wl.WL_WPA_MODE);
+        w.insert(QStringLiteral("wpaCipher"), wl.WL_WPA_CIPHER);
+    }
+    const bool bridge = d.DeviceMode == DEVICE_WBRIDGE;
+    if (!bridge) {
+        w.insert(QStringLiteral("channel"), wl.WL_STD_CH);
+        w.insert(QStringLiteral("extChannel"), wl.WL_EXT_CH);
+        w.insert(QStringLiteral("channels"), Channels(wl));
+    }
+    QJsonObject o{{QStringLiteral("mode"), bridge ? QStringLiteral("bridge") : QStringLiteral("ap")},
+                  {QStringLiteral("ip"), ipJson},
+                  {QStringLiteral("wpsPin"), Pin(d)}};
+    o.insert(bridge ? QStringLiteral("station") : QStringLiteral("wireless"), w);
+    return o;
+}
+
+void PutState(QJsonObject &doc, const TSessionData &data)
+{
+    const QJsonObject state = StateJson(data);
+    for (auto it = state.begin(); it != state.end(); ++it)
+        doc.insert(it.key(), it.value());
+}
+
+QStringList StateLines(const TSessionData &d)
+{
+    QStringList out;
+    const bool bridge = d.DeviceMode == DEVICE_WBRIDGE;
+    out << QStringLiteral("mode:      %1").arg(bridge ? QStringLiteral("bridge") : QStringLiteral("ap"));
+    const IpConfig &ip = d.CurIPSettings;
+    if (ip.IP_MODE != 0)
+        out << QStringLiteral("ip:        dhcp");
+    else
+        out << QStringLiteral("ip:        %1 netmask %2 gateway %3")
+                   .arg(IpText(ip.LAN_IP), IpText(ip.LAN_NETMASK), IpText(ip.LAN_GATEWAY));
+    const WlConfig &wl = d.CurWlConfig;
+    const QString prefix = bridge ? QStringLiteral("station:   ") : QStringLiteral("wireless:  ");
+    QString line = prefix + QStringLiteral("ssid \"%1\" security %2")
+                                .arg(Printable(FieldText(wl.WL_SSID)), QLatin1String(SecurityName(wl.WL_SECURITY_MODE)));
+    if (!bridge)
+        line += QStringLiteral(" channel %1").arg(wl.WL_STD_CH);
+    out << line;
+    out << QStringLiteral("wps-pin:   %1").arg(Pin(d));
+    return out;
+}
+
+QJsonArray SurveyJson(const QList<SurveyEntry> &list)
+{
+    QJsonArray out;
+    for (const SurveyEntry &e : list) {
+        QJsonObject o{{QStringLiteral("bssid"), FormatMAC(e.Bssid)},
+                      {QStringLiteral("signal"), e.Signal},
+                      {QStringLiteral("channel"), e.Channel},
+                      {QStringLiteral("encryption"), e.Encryption},
+                      {QStringLiteral("authentication"), e.Authentication},
+                      {QStringLiteral("wps"), e.Wps}};
+        PutSsid(o, e.Ssid);
+        out.append(o);
+    }
+    return out;
+}
+
+QStringList SurveyLines(const QList<SurveyEntry> &list)
+{
+    QStringList out;
+    for (const SurveyEntry &e : list)
+        out << QStringLiteral("%1  %2%  ch %3  %4%5")
+                   .arg(FormatMAC(e.Bssid))
+                   .arg(e.Signal, 3)
+                   .arg(e.Channel, 3)
+                   .arg(Printable(e.Ssid), e.Wps ? QStringLiteral("  (WPS)") : QString());
+    return out;
+}
+
+} // namespace CtlReport

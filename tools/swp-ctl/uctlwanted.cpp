@@ -1,0 +1,300 @@
+#include "uctlwanted.h"
+
+#include "app/uvaluerules.h"
+
+#include <QHostAddress>
+#include <QJsonValue>
+
+QString IpText(std::uint32_t a)
+{
+    return QHostAddress(a).toString();
+}
+
+std::optional<std::uint32_t> ParseIp(const QString &text)
+{
+    QHostAddress a;
+    if (text.count(QLatin1Char('.')) != 3 || !a.setAddress(text) || a.protocol() != QAbstractSocket::IPv4Protocol)
+        return std::nullopt;
+    return a.toIPv4Address();
+}
+
+namespace {
+
+const char *const SecurityNames[] = {"none", "wep", "wpa-psk"};
+
+QString Failure(const std::optional<TValueFailure> &f)
+{
+    return QString::fromLatin1(f->Text);
+}
+
+bool Fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+bool TCtlWanted::SetMode(const QString &text, QString *error)
+{
+    if (text == QLatin1String("ap"))
+        Mode = DEVICE_AP;
+    else if (text == QLatin1String("bridge"))
+        Mode = DEVICE_WBRIDGE;
+    else
+        return Fail(error, QStringLiteral("mode must be \"ap\" or \"bridge\", not \"%1\"").arg(text));
+    return true;
+}
+
+bool TCtlWanted::SetIp(bool dhcp, const QString &address, const QString &netmask, const QString &gateway,
+                       QString *error)
+{
+    HasIp = true;
+    Dhcp = dhcp;
+    if (dhcp) {
+        if (!address.isEmpty() || !netmask.isEmpty() || !gateway.isEmpty())
+            return Fail(error, QStringLiteral("DHCP takes no address, netmask or gateway"));
+        return true;
+    }
+    // An address that does not parse is refused by the value rules below
+    // with the page's own reason; here it only has to be kept absent.
+    Address = ParseIp(address).value_or(0);
+    Netmask = ParseIp(netmask).value_or(0);
+    if (address.isEmpty() || netmask.isEmpty())
+        return Fail(error, QStringLiteral("a static address needs an address and a netmask"));
+    if (!ParseIp(address))
+        return Fail(error, QStringLiteral("The IP Address entered is invalid."));
+    if (!ParseIp(netmask))
+        return Fail(error, QStringLiteral("The Subnet Mask entered is invalid."));
+    if (!gateway.isEmpty()) {
+        const auto g = ParseIp(gateway);
+        if (!g || *g == 0)
+            return Fail(error, QStringLiteral("The Default Gateway entered is invalid."));
+        Gateway = *g;
+    }
+    return true;
+}
+
+bool TCtlWanted::SetSecurity(const QString &text, QString *error)
+{
+    for (int i = 0; i < 3; ++i)
+        if (text == QLatin1String(SecurityNames[i])) {
+            Security = i;
+            return true;
+        }
+    return Fail(error, QStringLiteral("security must be none, wep or wpa-psk, not \"%1\"").arg(text));
+}
+
+std::optional<QString> TCtlWanted::Check(std::uint32_t localAddress) const
+{
+    if (HasIp && !Dhcp) {
+        TStaticIpEntry e;
+        e.Address = Address;
+        e.Netmask = Netmask;
+        e.GatewayEmpty = Gateway == 0;
+        if (Gateway != 0)
+            e.Gateway = Gateway;
+        e.LocalAddress = localAddress;
+        if (const auto f = CheckStaticIp(e))
+            return Failure(f);
+    }
+    if (!HasWireless)
+        return std::nullopt;
+    if (const auto f = CheckSsid(Ssid.toUtf8()))
+        return Failure(f);
+    if (WirelessMode && (*WirelessMode < 0 || *WirelessMode > 9))
+        return QStringLiteral("the wireless mode is a code from 0 to 9");
+    if (Security == 1) {
+        if (WepAuth < 0 || WepAuth > 2)
+            return QStringLiteral("the WEP authentication is open, shared or auto");
+        if (const auto f = CheckWepKey(WepKey, WepLength))
+            return Failure(f);
+    } else if (Security == 2) {
+        if (WpaMode < 0 || WpaMode > 2 || WpaCipher < 0 || WpaCipher > 2)
+            return QStringLiteral("the WPA mode and cipher are codes from 0 to 2");
+        if (const auto f = CheckPassphrase(Passphrase))
+            return Failure(f);
+    }
+    return std::nullopt;
+}
+
+QStringList TCtlWanted::Differences(int mode, const IpConfig &ip, const WlConfig &wl) const
+{
+    QStringList out;
+    if (Mode && *Mode != mode)
+        out << QStringLiteral("mode");
+    if (HasIp) {
+        const bool same = Dhcp ? ip.IP_MODE != 0
+                               : ip.IP_MODE == 0 && ip.LAN_IP == Address && ip.LAN_NETMASK == Netmask
+                                     && ip.LAN_GATEWAY == Gateway;
+        if (!same)
+            out << QStringLiteral("ip");
+    }
+    // A mode change brings the other mode's wireless settings, so the
+    // profile is compared after it, on the read-back.
+    if (HasWireless && (out.contains(QStringLiteral("mode")) || !Mismatches(mode, ip, wl).isEmpty()))
+        out << QStringLiteral("wireless");
+    return out;
+}
+
+QStringList TCtlWanted::Mismatches(int mode, const IpConfig &ip, const WlConfig &wl) const
+{
+    QStringList out;
+    if (Mode && *Mode != mode)
+        out << QStringLiteral("mode");
+    if (HasIp) {
+        if (Dhcp != (ip.IP_MODE != 0))
+            out << QStringLiteral("ip.dhcp");
+        else if (!Dhcp && (ip.LAN_IP != Address || ip.LAN_NETMASK != Netmask || ip.LAN_GATEWAY != Gateway))
+            out << QStringLiteral("ip.address");
+    }
+    if (HasWireless) {
+        if (QString::fromUtf8(FieldText(wl.WL_SSID)) != Ssid)
+            out << QStringLiteral("wireless.ssid");
+        if (wl.WL_SECURITY_MODE != Security)
+            out << QStringLiteral("wireless.security");
+        else if (Security == 1 && (wl.WL_AUTH_MODE != WepAuth || wl.WL_WEPKEY_LEN != WepLength))
+            out << QStringLiteral("wireless.wep");
+        else if (Security == 2 && (wl.WL_WPA_MODE != WpaMode || wl.WL_WPA_CIPHER != WpaCipher))
+            out << QStringLiteral("wireless.wpa");
+    }
+    return out;
+}
+
+void TCtlWanted::ToIpRecord(IpConfig &out) const
+{
+    ZeroRecord(out);
+    out.IP_MODE = Dhcp ? 1 : 0;
+    if (!Dhcp) {
+        out.LAN_IP = Address;
+        out.LAN_NETMASK = Netmask;
+        out.LAN_GATEWAY = Gateway;
+    }
+}
+
+void TCtlWanted::ToProfile(WlConfig &p) const
+{
+    SetField(p.WL_SSID, Ssid.toUtf8());
+    // As the SSID page: the unit chooses the channel.
+    p.WL_STD_CH = 0;
+    p.WL_EXT_CH = 0;
+    if (WirelessMode)
+        p.WL_WIRELESS_MODE = *WirelessMode;
+    p.WL_SECURITY_MODE = Security;
+    if (Security == 1) {
+        p.WL_AUTH_MODE = WepAuth;
+        p.WL_WEPKEY_LEN = WepLength;
+        const bool hex = WepKey.size() == (WepLength == 1 ? 26 : 10);
+        SetField(p.WL_WEPKEY, (hex ? WepKey.toUpper() : WepKey).toUtf8());
+    } else if (Security == 2) {
+        p.WL_WPA_MODE = WpaMode;
+        p.WL_WPA_CIPHER = WpaCipher;
+        SetField(p.WL_WPA_PSK, Passphrase.toUtf8());
+    }
+}
+
+namespace {
+
+bool ReadInt(const QJsonObject &o, const char *key, int lo, int hi, int &out, const QString &where, QString *error)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return true;
+    if (!v.isDouble() || v.toDouble() != v.toInt() || v.toInt() < lo || v.toInt() > hi)
+        return Fail(error, QStringLiteral("%1.%2: must be an integer from %3 to %4")
+                               .arg(where, QLatin1String(key)).arg(lo).arg(hi));
+    out = v.toInt();
+    return true;
+}
+
+bool OnlyKeys(const QJsonObject &o, const QStringList &keys, const QString &where, QString *error)
+{
+    for (const QString &k : o.keys())
+        if (!keys.contains(k))
+            return Fail(error, QStringLiteral("%1: unknown key \"%2\"").arg(where, k));
+    return true;
+}
+
+} // namespace
+
+bool TCtlWanted::FromJson(const QJsonObject &o, const QString &where, QString *error)
+{
+    if (o.contains(QLatin1String("mode")) && !SetMode(o.value(QLatin1String("mode")).toString(), error)) {
+        *error = where + QStringLiteral(".mode: ") + *error;
+        return false;
+    }
+    if (o.contains(QLatin1String("ip"))) {
+        const QJsonObject ip = o.value(QLatin1String("ip")).toObject();
+        const QString w = where + QStringLiteral(".ip");
+        if (!OnlyKeys(ip, {QStringLiteral("dhcp"), QStringLiteral("address"), QStringLiteral("netmask"),
+                           QStringLiteral("gateway")},
+                      w, error))
+            return false;
+        if (!SetIp(ip.value(QLatin1String("dhcp")).toBool(), ip.value(QLatin1String("address")).toString(),
+                   ip.value(QLatin1String("netmask")).toString(), ip.value(QLatin1String("gateway")).toString(),
+                   error)) {
+            *error = w + QStringLiteral(": ") + *error;
+            return false;
+        }
+    }
+    if (o.contains(QLatin1String("wireless"))) {
+        const QJsonObject wl = o.value(QLatin1String("wireless")).toObject();
+        const QString w = where + QStringLiteral(".wireless");
+        if (!OnlyKeys(wl, {QStringLiteral("ssid"), QStringLiteral("wirelessMode"), QStringLiteral("security"),
+                           QStringLiteral("wepAuth"), QStringLiteral("wepLength"), QStringLiteral("wepKey"),
+                           QStringLiteral("wpaMode"), QStringLiteral("wpaCipher"), QStringLiteral("passphrase")},
+                      w, error))
+            return false;
+        HasWireless = true;
+        Ssid = wl.value(QLatin1String("ssid")).toString();
+        int mode = -1;
+        if (!ReadInt(wl, "wirelessMode", 0, 9, mode, w, error))
+            return false;
+        if (mode >= 0)
+            WirelessMode = mode;
+        if (!SetSecurity(wl.value(QLatin1String("security")).toString(QStringLiteral("none")), error)) {
+            *error = w + QStringLiteral(".security: ") + *error;
+            return false;
+        }
+        WepKey = wl.value(QLatin1String("wepKey")).toString();
+        Passphrase = wl.value(QLatin1String("passphrase")).toString();
+        WepLength = WepKey.size() > 10 ? 1 : 0;
+        if (!ReadInt(wl, "wepAuth", 0, 2, WepAuth, w, error) || !ReadInt(wl, "wepLength", 0, 1, WepLength, w, error)
+            || !ReadInt(wl, "wpaMode", 0, 2, WpaMode, w, error) || !ReadInt(wl, "wpaCipher", 0, 2, WpaCipher, w, error))
+            return false;
+    }
+    return true;
+}
+
+QJsonObject TCtlWanted::ToJson() const
+{
+    QJsonObject o;
+    if (Mode)
+        o.insert(QStringLiteral("mode"), *Mode == DEVICE_WBRIDGE ? QStringLiteral("bridge") : QStringLiteral("ap"));
+    if (HasIp) {
+        QJsonObject ip{{QStringLiteral("dhcp"), Dhcp}};
+        if (!Dhcp) {
+            ip.insert(QStringLiteral("address"), IpText(Address));
+            ip.insert(QStringLiteral("netmask"), IpText(Netmask));
+            if (Gateway)
+                ip.insert(QStringLiteral("gateway"), IpText(Gateway));
+        }
+        o.insert(QStringLiteral("ip"), ip);
+    }
+    if (HasWireless) {
+        QJsonObject wl{{QStringLiteral("ssid"), Ssid},
+                       {QStringLiteral("security"), QLatin1String(SecurityNames[Security])}};
+        if (WirelessMode)
+            wl.insert(QStringLiteral("wirelessMode"), *WirelessMode);
+        if (Security == 1) {
+            wl.insert(QStringLiteral("wepAuth"), WepAuth);
+            wl.insert(QStringLiteral("wepLength"), WepLength);
+        } else if (Security == 2) {
+            wl.insert(QStringLiteral("wpaMode"), WpaMode);
+            wl.insert(QStringLiteral("wpaCipher"), WpaCipher);
+        }
+        o.insert(QStringLiteral("wireless"), wl);
+    }
+    return o;
+}

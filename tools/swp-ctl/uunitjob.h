@@ -1,0 +1,99 @@
+#pragma once
+
+#include "uctlwanted.h"
+
+#include "protocol/udevicerecords.h"
+#include "protocol/uunitsession.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class TFormUDP;
+
+// One unit's run of swp-ctl over a session of its own: the exchanges of the
+// wizard's pages, one request at a time, with their time-outs, the one retry
+// through a fresh login, the pauses while the unit restarts and the
+// read-back. It ends with Finished().
+class CUnitJob : public QObject
+{
+    Q_OBJECT
+public:
+    enum class TKind { Read, Apply, Survey, Wps };
+    enum class TOutcome { Ok, Unchanged, Changed, Failed };
+
+    CUnitJob(TFormUDP &engine, const DeviceInfo &unit, const QString &password, QObject *parent = nullptr);
+    ~CUnitJob() override;
+
+    // Apply: read, compare, send what differs, read back. With dryRun only
+    // the comparison.
+    void StartRead();
+    void StartApply(const TCtlWanted &wanted, bool dryRun);
+    void StartSurvey();
+    // pin empty: push button.
+    void StartWps(bool pin, const QString &pinText, int waitMs);
+
+    // What the unit reported last.
+    const TSessionData &Data() const { return *m_data; }
+    const QList<SurveyEntry> &Survey() const { return m_survey; }
+    TOutcome Outcome() const { return m_outcome; }
+    int ExitCode() const { return m_exit; }
+    QString Reason() const { return m_reason; }
+    // What differed ("mode", "ip", "wireless"): sent, or to send on a dry run.
+    QStringList Sent() const { return m_sent; }
+    bool Done() const { return m_done; }
+
+    // The WPS status as it changes.
+    std::function<void(int status)> OnWpsStatus;
+
+signals:
+    void Finished();
+
+private:
+    using TStep = std::function<void()>;
+    // One request with its reply handler, under the retry contract.
+    struct TExchange
+    {
+        int Code = 0;
+        std::function<bool()> Send;
+        std::function<void(std::intptr_t)> OnReply;
+        bool Retry = true;
+    };
+
+    void Receive(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
+    void Exchange(int code, std::function<bool()> send, std::function<void(std::intptr_t)> onReply);
+    void Go();
+    void Then(TStep step) { m_steps.push_back(std::move(step)); }
+    void Next();
+    void Pause(int ms);
+    void Fail(int exitCode, const QString &reason);
+    void Finish(TOutcome outcome);
+    void LoginAndRead();
+    void ReadConfig();
+    void ReadPin();
+    void Verify();
+
+    TFormUDP &m_engine;
+    std::unique_ptr<TSessionData> m_data;
+    CUnitSession *m_session = nullptr;
+    TExchange m_pending;
+    std::deque<TStep> m_steps;
+    TCtlWanted m_wanted;
+    QList<SurveyEntry> m_survey;
+    QStringList m_sent;
+    TOutcome m_outcome = TOutcome::Ok;
+    int m_exit = 0;
+    QString m_reason;
+    bool m_done = false;
+    int m_wpsWaitMs = 0;
+    int m_wpsLast = -1;
+};
+
+// The name of a WPS status, as the wizard's log writes it for the ones that
+// end a run; the number otherwise.
+QString WpsStatusText(int status);
