@@ -317,7 +317,10 @@ void TestSwpCtl::survey()
         QJsonObject{{QStringLiteral("ssid"), QStringLiteral("caf\u00e9")}, {QStringLiteral("bssid"), QStringLiteral("00:11:22:33:44:02")},
                     {QStringLiteral("signal"), 90}, {QStringLiteral("channel"), 11}, {QStringLiteral("wps"), true}},
         QJsonObject{{QStringLiteral("ssid"), QStringLiteral("middle")}, {QStringLiteral("bssid"), QStringLiteral("00:11:22:33:44:03")},
-                    {QStringLiteral("signal"), 55}, {QStringLiteral("channel"), 1}}};
+                    {QStringLiteral("signal"), 55}, {QStringLiteral("channel"), 1}},
+        // A name that is no UTF-8 text: joined, it must reach the unit byte for byte.
+        QJsonObject{{QStringLiteral("ssidHex"), QStringLiteral("636166e9")}, {QStringLiteral("bssid"), QStringLiteral("00:11:22:33:44:04")},
+                    {QStringLiteral("signal"), 10}, {QStringLiteral("channel"), 3}}};
     StartUnits({Unit(Mac(1), QStringLiteral("beta"), {{QStringLiteral("mode"), QStringLiteral("bridge")},
                                                        {QStringLiteral("survey"), aps}}),
                 Unit(Mac(2), QStringLiteral("alpha"))});
@@ -325,7 +328,8 @@ void TestSwpCtl::survey()
                   QStringLiteral("--json")});
     QCOMPARE(r.Exit, 0);
     const QJsonArray list = r.Json()[QLatin1String("accessPoints")].toArray();
-    QCOMPARE(list.size(), 3);
+    QCOMPARE(list.size(), 4);
+    QCOMPARE(list[3][QLatin1String("ssidHex")].toString(), QStringLiteral("636166e9"));
     QCOMPARE(list[0][QLatin1String("signal")].toInt(), 90);
     QCOMPARE(list[1][QLatin1String("signal")].toInt(), 55);
     QCOMPARE(list[2][QLatin1String("signal")].toInt(), 20);
@@ -345,6 +349,11 @@ void TestSwpCtl::survey()
     QCOMPARE(r.Exit, 0);
     QCOMPARE(r.Json()[QLatin1String("station")][QLatin1String("ssid")].toString(), QStringLiteral("middle"));
     QCOMPARE(Received(Mac(1), "OP_STATION_SET_CONFIG"), 1);
+
+    r = Ctl({QStringLiteral("join"), QStringLiteral("beta"), QStringLiteral("--bssid"), QStringLiteral("00:11:22:33:44:04"),
+             QStringLiteral("--timeout"), QStringLiteral("1500"), QStringLiteral("--json")});
+    QCOMPARE(r.Exit, 0);
+    QCOMPARE(r.Json()[QLatin1String("station")][QLatin1String("ssidHex")].toString(), QStringLiteral("636166e9"));
 }
 
 void TestSwpCtl::setReadsBack()

@@ -229,7 +229,7 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
             any = any || p.isSet(o);
         if (any) {
             w.HasWireless = true;
-            w.Ssid = p.value(QStringLiteral("ssid"));
+            w.Ssid = p.value(QStringLiteral("ssid")).toUtf8();
             if (p.isSet(QStringLiteral("wireless-mode"))) {
                 bool ok = false;
                 w.WirelessMode = p.value(QStringLiteral("wireless-mode")).toInt(&ok);
@@ -276,7 +276,7 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
         if (out.Bssid.isEmpty() == w.Ssid.isEmpty())
             return ::Usage(QStringLiteral("join takes --bssid or --ssid"));
         if (!out.Bssid.isEmpty())
-            w.Ssid = QStringLiteral("-"); // the survey names it
+            w.Ssid = QByteArrayLiteral("-"); // the survey names it
     }
     if (out.Command == QLatin1String("set") && w.Empty())
         return ::Usage(QStringLiteral("set: nothing to change"));
@@ -286,6 +286,6 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
         return ExitUsage;
     }
     if (out.Command == QLatin1String("wps"))
-        out.Wanted.Ssid = p.value(QStringLiteral("ssid"));
+        out.Wanted.Ssid = p.value(QStringLiteral("ssid")).toUtf8();
     return -1;
 }

@@ -261,7 +261,7 @@ int CCtlRunner::Join()
     for (const SurveyEntry &e : survey.Survey()) {
         if (std::memcmp(e.Bssid, bssid, 6) != 0)
             continue;
-        m_args.Wanted.Ssid = QString::fromUtf8(e.Ssid);
+        m_args.Wanted.Ssid = e.Ssid;
         m_args.Bssid.clear();
         if (const auto bad = m_args.Wanted.Check(0)) {
             Message(*bad);
@@ -287,7 +287,7 @@ int CCtlRunner::Wps()
     CUnitJob probe(*m_engine, unit.Info, password);
     // The PIN form depends on the mode: an access point takes the client's
     // PIN, a bridge the access point to join.
-    QString argument;
+    QByteArray argument;
     if (pin) {
         probe.StartRead();
         Wait(probe);
@@ -302,7 +302,7 @@ int CCtlRunner::Wps()
             Print(QStringList{QStringLiteral("enter the unit's PIN %1 at the access point")
                                   .arg(QString::fromUtf8(FieldText(probe.Data().DevicePinText)))});
         } else {
-            argument = m_args.Positional.value(2);
+            argument = m_args.Positional.value(2).toUtf8();
             bool ok = false;
             argument.toUInt(&ok);
             if (!ok || argument.size() > 8) {

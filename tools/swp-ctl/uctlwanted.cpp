@@ -1,5 +1,6 @@
 #include "uctlwanted.h"
 
+#include "app/uutility.h"
 #include "app/uvaluerules.h"
 
 #include <QHostAddress>
@@ -101,7 +102,7 @@ std::optional<QString> TCtlWanted::Check(std::uint32_t localAddress) const
     }
     if (!HasWireless)
         return std::nullopt;
-    if (const auto f = CheckSsid(Ssid.toUtf8()))
+    if (const auto f = CheckSsid(Ssid))
         return Failure(f);
     if (WirelessMode && (*WirelessMode < 0 || *WirelessMode > 9))
         return QStringLiteral("the wireless mode is a code from 0 to 9");
@@ -150,7 +151,7 @@ QStringList TCtlWanted::Mismatches(int mode, const IpConfig &ip, const WlConfig 
             out << QStringLiteral("ip.address");
     }
     if (HasWireless) {
-        if (QString::fromUtf8(FieldText(wl.WL_SSID)) != Ssid)
+        if (FieldText(wl.WL_SSID) != Ssid)
             out << QStringLiteral("wireless.ssid");
         if (wl.WL_SECURITY_MODE != Security)
             out << QStringLiteral("wireless.security");
@@ -175,7 +176,7 @@ void TCtlWanted::ToIpRecord(IpConfig &out) const
 
 void TCtlWanted::ToProfile(WlConfig &p) const
 {
-    SetField(p.WL_SSID, Ssid.toUtf8());
+    SetField(p.WL_SSID, Ssid);
     // As the SSID page: the unit chooses the channel.
     p.WL_STD_CH = 0;
     p.WL_EXT_CH = 0;
@@ -247,7 +248,7 @@ bool TCtlWanted::FromJson(const QJsonObject &o, const QString &where, QString *e
                       w, error))
             return false;
         HasWireless = true;
-        Ssid = wl.value(QLatin1String("ssid")).toString();
+        Ssid = wl.value(QLatin1String("ssid")).toString().toUtf8();
         int mode = -1;
         if (!ReadInt(wl, "wirelessMode", 0, 9, mode, w, error))
             return false;
@@ -283,7 +284,7 @@ QJsonObject TCtlWanted::ToJson() const
         o.insert(QStringLiteral("ip"), ip);
     }
     if (HasWireless) {
-        QJsonObject wl{{QStringLiteral("ssid"), Ssid},
+        QJsonObject wl{{QStringLiteral("ssid"), SsidText(Ssid)},
                        {QStringLiteral("security"), QLatin1String(SecurityNames[Security])}};
         if (WirelessMode)
             wl.insert(QStringLiteral("wirelessMode"), *WirelessMode);

@@ -23,7 +23,7 @@ struct TCtlWanted
     std::uint32_t Gateway = 0; // 0: none
 
     bool HasWireless = false;
-    QString Ssid;
+    QByteArray Ssid; // the bytes sent: a surveyed name exactly as the unit gave it
     std::optional<int> WirelessMode; // 0..9
     int Security = 0;                // 0 none, 1 WEP, 2 WPA-PSK
     int WepAuth = 2;

@@ -325,7 +325,7 @@ void CUnitJob::StartSurvey()
     Next();
 }
 
-void CUnitJob::StartWps(bool pin, const QString &pinText, int waitMs)
+void CUnitJob::StartWps(bool pin, const QByteArray &pinText, int waitMs)
 {
     LoginAndRead();
     ReadPin();
@@ -338,7 +338,7 @@ void CUnitJob::StartWps(bool pin, const QString &pinText, int waitMs)
             if (ap)
                 m_data->Profile.WL_WPS_PIN = pinText.toInt();
             else
-                SetField(m_data->Profile.WL_SSID, pinText.toUtf8());
+                SetField(m_data->Profile.WL_SSID, pinText);
         }
         const int code = pin ? REQ_WPS_PIN : REQ_WPS_PBC;
         Exchange(code, [this, pin] { return pin ? m_session->SendWPSPIN(WpsWaitMs) : m_session->SendWPSPBC(WpsWaitMs); },

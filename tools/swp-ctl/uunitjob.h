@@ -36,7 +36,7 @@ public:
     void StartApply(const TCtlWanted &wanted, bool dryRun);
     void StartSurvey();
     // pin empty: push button.
-    void StartWps(bool pin, const QString &pinText, int waitMs);
+    void StartWps(bool pin, const QByteArray &pinText, int waitMs);
 
     // What the unit reported last.
     const TSessionData &Data() const { return *m_data; }
