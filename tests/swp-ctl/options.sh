@@ -5,7 +5,7 @@ set -u
 ctl=$1 man=$2 completion=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for c in discover show set survey join wps apply; do
+for c in discover show set survey join wps apply doctor; do
     "$ctl" "$c" --help || { echo "options.sh: $c --help failed" >&2; exit 1; }
 done | grep -o -- '--[a-z][a-z-]*' | sort -u >"$work/help"
 awk 'prev == ".TP" { print } { prev = $0 }' "$man" | grep -oE '\\-\\-[a-z](\\-|[a-z])*' | sed 's/\\-/-/g' |

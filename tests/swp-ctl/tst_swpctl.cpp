@@ -54,6 +54,8 @@ private slots:
     void refusedBeforeSending_data();
     void refusedBeforeSending();
     void discoverAndShow();
+    void doctor_data();
+    void doctor();
     void survey();
     void setReadsBack();
     void settingRetriedThroughFreshLogin();
@@ -182,7 +184,7 @@ TRun TestSwpCtl::Ctl(const QStringList &args, const QString &password, const QBy
 void TestSwpCtl::help_data()
 {
     QTest::addColumn<QString>("command");
-    for (const char *c : {"discover", "show", "set", "survey", "join", "wps", "apply"})
+    for (const char *c : {"discover", "show", "set", "survey", "join", "wps", "apply", "doctor"})
         QTest::newRow(c) << QString::fromLatin1(c);
 }
 
@@ -307,6 +309,45 @@ void TestSwpCtl::discoverAndShow()
     QCOMPARE(r.Exit, 0);
     QVERIFY(r.Out.contains("mode:      ap"));
     QVERIFY(r.Out.contains("ip:        dhcp"));
+}
+
+// The wizard's diagnosis on the command line: nothing to report on the
+// bench's PC, and a unit that answers in an older protocol version is named
+// as such.
+void TestSwpCtl::doctor_data()
+{
+    QTest::addColumn<QJsonObject>("unit");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<int>("found");
+    QTest::addColumn<QByteArray>("finding");
+    QTest::newRow("nothing wrong") << QJsonObject() << 0 << 1 << QByteArray();
+    QTest::newRow("older protocol version")
+        << QJsonObject{{QStringLiteral("faults"), QJsonArray{QStringLiteral("malformed:version@discover")}}} << 8 << 0
+        << QByteArray("older");
+}
+
+void TestSwpCtl::doctor()
+{
+    QFETCH(QJsonObject, unit);
+    QFETCH(int, exit);
+    QFETCH(int, found);
+    QFETCH(QByteArray, finding);
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"), unit)});
+    TRun r = Ctl({QStringLiteral("doctor"), QStringLiteral("--timeout"), QStringLiteral("1500"), QStringLiteral("--json")});
+    QCOMPARE(r.Exit, exit);
+    const QJsonObject doc = r.Json();
+    QCOMPARE(doc[QLatin1String("schema")].toInt(), 1);
+    QCOMPARE(doc[QLatin1String("unitsFound")].toInt(), found);
+    QVERIFY(!doc[QLatin1String("checked")].toArray().isEmpty());
+    const QJsonArray findings = doc[QLatin1String("findings")].toArray();
+    QCOMPARE(findings.isEmpty(), finding.isEmpty());
+    if (!finding.isEmpty())
+        QVERIFY2(QJsonDocument(findings).toJson().contains(finding), r.Out.constData());
+    QCOMPARE(Received(Mac(1), "OP_LOGIN"), 0);
+
+    r = Ctl({QStringLiteral("doctor"), QStringLiteral("--timeout"), QStringLiteral("1500")});
+    QCOMPARE(r.Exit, exit);
+    QVERIFY(r.Out.startsWith("units found: " + QByteArray::number(found)));
 }
 
 void TestSwpCtl::survey()

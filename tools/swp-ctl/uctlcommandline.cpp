@@ -24,6 +24,7 @@ const TCommandInfo Infos[] = {
     {"join", "UNIT", "Make a bridge join an access point (--bssid or --ssid)."},
     {"wps", "UNIT pbc|pin [PIN]", "Start WPS and print its status as it changes."},
     {"apply", "PLAN.json", "Bring every unit of a plan to its planned state."},
+    {"doctor", "", "Search once, then check this PC for what keeps units from being found."},
 };
 
 const TCommandInfo *Info(const QString &name)
@@ -104,7 +105,8 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
                  QStringLiteral("ms")});
     p.addOption({QStringLiteral("interface"), QStringLiteral("Use only this interface; repeatable."),
                  QStringLiteral("name")});
-    const bool unitCommand = out.Command != QLatin1String("discover") && out.Command != QLatin1String("apply");
+    const bool unitCommand = out.Command != QLatin1String("discover") && out.Command != QLatin1String("apply")
+                             && out.Command != QLatin1String("doctor");
     const bool changes = out.Command == QLatin1String("set") || out.Command == QLatin1String("join");
     if (unitCommand)
         p.addOption({QStringLiteral("password-file"), QStringLiteral("The unit's password: the file's first line."),
@@ -175,7 +177,8 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
         if (!ok || out.DiscoverMs < 100 || out.DiscoverMs > 600000)
             return ::Usage(QStringLiteral("--timeout takes milliseconds from 100 to 600000"));
     }
-    const qsizetype wantPositional = out.Command == QLatin1String("discover") ? 0 : 1;
+    const qsizetype wantPositional =
+        out.Command == QLatin1String("discover") || out.Command == QLatin1String("doctor") ? 0 : 1;
     if (out.Command == QLatin1String("wps")) {
         if (out.Positional.size() < 2 || out.Positional.size() > 3
             || (out.Positional[1] != QLatin1String("pbc") && out.Positional[1] != QLatin1String("pin"))

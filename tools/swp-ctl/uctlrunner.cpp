@@ -8,6 +8,7 @@
 
 #include "app/udebug.h"
 #include "app/uutility.h"
+#include "protocol/udiagnosisprobe.h"
 #include "protocol/uformudp.h"
 #include "protocol/uiphelp.h"
 
@@ -84,6 +85,8 @@ int CCtlRunner::Run()
         return Join();
     if (c == QLatin1String("wps"))
         return Wps();
+    if (c == QLatin1String("doctor"))
+        return Doctor();
     return Apply();
 }
 
@@ -107,6 +110,36 @@ int CCtlRunner::Discover()
         Print(lines);
     }
     return ExitOk;
+}
+
+// The wizard's "Why is no unit listed?": one discovery (the only thing it
+// sends), then the checks of this PC, with what the search heard.
+int CCtlRunner::Doctor()
+{
+    const bool opened = m_finder->Discover(m_args.DiscoverMs);
+    const TDiagReport report = DiagnoseThisPc(m_engine->Rejected());
+    const int found = opened ? static_cast<int>(m_finder->Units().size()) : 0;
+    if (m_args.Json) {
+        QJsonArray checked;
+        for (const QString &line : report.Checked)
+            checked.append(line);
+        QJsonArray findings;
+        for (const TDiagFinding &f : report.Findings)
+            findings.append(QJsonObject{{QStringLiteral("subject"), f.Subject},
+                                        {QStringLiteral("text"), f.Text},
+                                        {QStringLiteral("advice"), f.Advice},
+                                        {QStringLiteral("command"), f.Command}});
+        QJsonObject doc = CtlReport::Document("doctor");
+        doc.insert(QStringLiteral("unitsFound"), found);
+        doc.insert(QStringLiteral("checked"), checked);
+        doc.insert(QStringLiteral("findings"), findings);
+        Print(doc);
+    } else {
+        QStringList lines{QStringLiteral("units found: %1").arg(found)};
+        lines += DiagnosisLines(report);
+        Print(lines);
+    }
+    return report.Findings.isEmpty() ? ExitOk : ExitDiagnosed;
 }
 
 int CCtlRunner::FindUnit(const QString &unit, int &index)

@@ -20,6 +20,7 @@ public:
 
 private:
     int Discover();
+    int Doctor();
     int Show();
     int Set();
     int Survey();
