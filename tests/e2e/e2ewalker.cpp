@@ -198,6 +198,14 @@ bool CE2EWalker::Run(QString *error)
     if (!m_unit->Start(error))
         return false;
 
+    // Each walk is a fresh start of the program: what an earlier walk of
+    // this process left in the application state (a network picked, the
+    // setup method, the mode) is gone, as it is for a user.
+    g_Var.SelectedAP = SurveyEntry();
+    g_Var.WlSetupMethod = 0;
+    g_Var.DeviceMode = 0;
+    g_Var.ResetWlConfig(g_Var.Profile);
+    g_Var.ResetWlConfig(g_Var.CurWlConfig);
     m_wizard = std::make_unique<CE2EWizard>(
         QByteArray(), WaitScale, [this](const TAdapterInfo &adapter, const TAdapterAddress &address) {
             return std::make_unique<CE2ETapSocket>(adapter.Mac, address.Address, address.Mask, CLIENT_PORT,
@@ -219,10 +227,12 @@ bool CE2EWalker::Run(QString *error)
     watch.start(5);
     m_acting = true;
     ScheduleAct();
-    // Each step waits a few seconds at most; a stuck page ends the walk by
-    // itself. The watch enforces the limit, also inside nested loops.
-    m_hardLimitAt = m_clock.elapsed() + m_maxSteps * 1000 + 60000;
-    E2E::WaitFor([this] { return m_finished; }, m_maxSteps * 1000 + 90000);
+    // A stuck page ends the walk by itself; this limit only catches a nested
+    // loop that never returns. A step may take up to about 10 s (a WPS run
+    // that ends by the unit's own script), so the budget allows that for
+    // every step. The watch enforces it, also inside nested loops.
+    m_hardLimitAt = m_clock.elapsed() + m_maxSteps * 10000 + 60000;
+    E2E::WaitFor([this] { return m_finished; }, m_maxSteps * 10000 + 90000);
     m_acting = false;
 
     // Idle: nothing pressed any more. Once every wait has run out the engine
