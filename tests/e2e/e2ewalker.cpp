@@ -229,8 +229,9 @@ bool CE2EWalker::Run(QString *error)
     ScheduleAct();
     // A stuck page ends the walk by itself; this limit only catches a nested
     // loop that never returns. A step may take up to about 10 s (a WPS run
-    // that ends by the unit's own script), so the budget allows that for
-    // every step. The watch enforces it, also inside nested loops.
+    // that goes to the page's time limit, 180 s at the walk's wait scale),
+    // so the budget allows that for every step. The watch enforces it, also
+    // inside nested loops.
     m_hardLimitAt = m_clock.elapsed() + m_maxSteps * 10000 + 60000;
     E2E::WaitFor([this] { return m_finished; }, m_maxSteps * 10000 + 90000);
     m_acting = false;
