@@ -163,6 +163,11 @@ install() {
     dpkg -i "$deb" || fail "dpkg -i"
     [ "$(readlink -f /usr/bin/swp-wizard)" = /usr/lib/swp-wizard/swp-wizard ] ||
         fail "/usr/bin/swp-wizard does not lead to /usr/lib/swp-wizard/swp-wizard"
+    # The dissector sits where the installed tshark loads Lua plugins from.
+    if command -v tshark >/dev/null; then
+        WIRESHARK_CONFIG_DIR="$work/wireshark" tshark -G plugins 2>/dev/null | grep -q 'swp\.lua' ||
+            fail "tshark does not load the installed dissector"
+    fi
 
     # The INI beside the program names the window; the log switch sits in
     # the state folder of a user who cannot write the program's folder.
