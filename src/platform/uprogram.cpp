@@ -12,7 +12,7 @@ QString ProgramPath()
 
 QString UserStateFolder()
 {
-    // The base directory spec asks that a relative path be ignored.
+    // XDG base directories must be absolute; a relative one is ignored.
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (!QDir::isAbsolutePath(base)) {
         const QString home = qEnvironmentVariable("HOME");

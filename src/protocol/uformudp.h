@@ -35,6 +35,11 @@ inline constexpr int REQ_STATION_GET_CONFIG = 12;
 
 // wParam of UM_UDP_EVENT for a WPS progress event.
 inline constexpr int EVENT_WPS_STATUS = 150;
+// Values of that event the pages and tools act on.
+inline constexpr int WpsStatusIdle = 1;
+inline constexpr int WpsStatusFail = 2;
+inline constexpr int WpsStatusStart = 3;
+inline constexpr int WpsStatusConfigured = 34;
 
 // The protocol engine: one UDP socket per local interface, shared by its
 // sessions (CUnitSession), each one request at a time, sent as a broadcast

@@ -23,10 +23,6 @@
 #include <chrono>
 
 namespace {
-constexpr int WpsStatusIdle = 1;
-constexpr int WpsStatusFail = 2;
-constexpr int WpsStatusStart = 3;
-constexpr int WpsStatusConfigured = 34;
 
 std::uint32_t SteadyTicks()
 {

@@ -12,10 +12,10 @@ namespace {
 
 // "eth0 up carrier 192.168.0.10; wlan0 up carrier wireless 10.0.0.5":
 // interfaces separated by ";", each a name and its properties.
-QList<TDiagInterface> Interfaces(const QString &spec)
+QList<TDiagInterface> Interfaces(const QString &layout)
 {
     QList<TDiagInterface> out;
-    for (const QString &part : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &part : layout.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList w = part.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         TDiagInterface i;
         i.Name = w.value(0);
@@ -177,7 +177,7 @@ private slots:
 
 void TestDiagnosis::interfaces_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("interfaces");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("wired, in order") << "eth0 up carrier 192.168.0.10" << QStringList();
     QTest::newRow("switched off") << "eth0 192.168.0.10" << QStringList{"InterfaceDown:eth0"};
@@ -198,9 +198,9 @@ void TestDiagnosis::interfaces_data()
 
 void TestDiagnosis::interfaces()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, interfaces);
     QFETCH(QStringList, expected);
-    const QList<TDiagFinding> found = CheckInterfaces(Interfaces(spec));
+    const QList<TDiagFinding> found = CheckInterfaces(Interfaces(interfaces));
     QCOMPARE(Names(found), expected);
     for (const TDiagFinding &f : found) {
         QVERIFY(!f.Text.isEmpty() && !f.Advice.isEmpty());
@@ -213,7 +213,7 @@ void TestDiagnosis::interfaces()
 void TestDiagnosis::defaultRoute_data()
 {
     QTest::addColumn<QString>("routes");
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("interfaces");
     QTest::addColumn<QStringList>("expected");
     const QString lan = Route("eth0", "0000A8C0", "0001", 0, "00FFFFFF");
     const QString ifaces = QStringLiteral("eth0 up carrier 192.168.0.10; tun0 up carrier tunnel 10.8.0.2; "
@@ -243,9 +243,9 @@ void TestDiagnosis::defaultRoute_data()
 void TestDiagnosis::defaultRoute()
 {
     QFETCH(QString, routes);
-    QFETCH(QString, spec);
+    QFETCH(QString, interfaces);
     QFETCH(QStringList, expected);
-    QCOMPARE(Names(CheckDefaultRoute(QLatin1String(kRouteHead) + routes, Interfaces(spec))), expected);
+    QCOMPARE(Names(CheckDefaultRoute(QLatin1String(kRouteHead) + routes, Interfaces(interfaces))), expected);
 }
 
 void TestDiagnosis::procNetUdpAddress()

@@ -22,10 +22,6 @@ constexpr int WpsWaitMs = 10000;
 // The unit restarts after a setting; the pages read back after this pause.
 constexpr int RestartPauseMs = 3000;
 
-constexpr int WpsStatusIdle = 1;
-constexpr int WpsStatusFail = 2;
-constexpr int WpsStatusStart = 3;
-constexpr int WpsStatusConfigured = 34;
 
 const char *RequestName(int code)
 {
