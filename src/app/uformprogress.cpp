@@ -5,6 +5,7 @@
 #include "app/uformresinstance.h"
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
+#include "controls/usharppicture.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -53,7 +54,7 @@ TFormProgress::TFormProgress(QWidget *parent)
         TIniLock ini(*g_Var.Ini);
         ApplyTexts(this, objectName(), *ini);
     }
-    ImgBG->setPixmap(QPixmap::fromImage(FormRes()->ImgBGProgress));
+    ImgBG->setPixmap(SharpPixmap(FormRes()->ImgBGProgress, ImgBG->devicePixelRatio()));
     if (g_Var.Ini) {
         TIniLock ini(*g_Var.Ini);
         ApplyLayout(this, objectName(), *ini);

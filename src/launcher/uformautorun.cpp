@@ -8,6 +8,7 @@
 #include "app/uguiutility.h"
 #include "app/uwindowdrag.h"
 #include "controls/gwimage.h"
+#include "controls/usharppicture.h"
 #include "controls/utrifacebtn.h"
 #include "platform/umessages.h"
 #include "platform/ushell.h"
@@ -82,7 +83,7 @@ TFormAutorun::TFormAutorun(QWidget *parent)
         TIniLock ini(*g_Var.Ini);
         ApplyTexts(this, objectName(), *ini);
     }
-    ImgBG->setPixmap(QPixmap::fromImage(res.ImgBGAutorun));
+    ImgBG->setPixmap(SharpPixmap(res.ImgBGAutorun, ImgBG->devicePixelRatio()));
     if (g_Var.Ini) {
         TIniLock ini(*g_Var.Ini);
         ApplyLayout(this, objectName(), *ini);

@@ -1,6 +1,7 @@
 #include "uframepicturepage.h"
 
 #include "app/uglobalvar.h"
+#include "controls/usharppicture.h"
 #include "controls/utrifacebtn.h"
 #include "pages/upageskin.h"
 
@@ -24,7 +25,7 @@ TFramePicturePage::TFramePicturePage(QWidget *parent, const char *pictureName, c
 void TFramePicturePage::Init()
 {
     SkinPage(ImgBG, {BtnExit, BtnBack, BtnNext});
-    m_picture->setPixmap(QPixmap::fromImage(Picture()));
+    m_picture->setPixmap(SharpPixmap(Picture(), m_picture->devicePixelRatio()));
     TFrameBase::Init();
 }
 
