@@ -1,7 +1,9 @@
 // Every window and page on a screen scaled above 100% (QT_SCALE_FACTOR,
 // 2 unless set; CTest also runs it at 1.5): no picture is drawn enlarged
 // from its 1x pixels. A paint device notes each picture the widgets draw,
-// with the pixels it has and the device pixels it covers.
+// with the pixels it has and the device pixels it covers. A label enlarges
+// a picture of too low a resolution itself before drawing it, so there the
+// picture it holds is what counts.
 
 #include "app/uformmain.h"
 #include "app/uformprogress.h"
@@ -329,6 +331,15 @@ private slots:
         for (const TDrawn &d : drawn)
             if (!OneXOnly.contains(d.Logical.toSize()))
                 QVERIFY2(!d.Enlarged(), qPrintable(Describe(d)));
+        const qreal needed = std::min(window->devicePixelRatio(), 2.0);
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            const QPixmap pixmap = label->pixmap();
+            if (!label->isVisibleTo(window) || pixmap.isNull()
+                || OneXOnly.contains(pixmap.deviceIndependentSize().toSize()))
+                continue;
+            QVERIFY2(pixmap.devicePixelRatio() >= needed,
+                     qPrintable(QStringLiteral("%1 holds a picture at %2x").arg(label->objectName()).arg(pixmap.devicePixelRatio())));
+        }
         if (own)
             own->hide();
         wizard.hide();
