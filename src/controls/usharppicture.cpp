@@ -41,11 +41,11 @@ QImage ReadTwin(const QImage &picture)
 void MakeTransparent(QImage &img, const QColor &key)
 {
     img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QRgb opaqueKey = key.rgb() | 0xFF000000u;
+    const QRgb opaqueKey = key.rgb(); // alpha 255: premultiplied is the same
     for (int y = 0; y < img.height(); ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x)
-            if ((line[x] | 0xFF000000u) == opaqueKey && qAlpha(line[x]) == 255)
+            if (line[x] == opaqueKey)
                 line[x] = 0;
     }
 }

@@ -346,6 +346,35 @@ private slots:
         launcher.hide();
     }
 
+    // A shaped button is cut out along its 1x outline; the finer face must
+    // not show its key colour inside it.
+    void noKeyColourShows()
+    {
+        Configure("");
+        TFormRes res;
+        SetFormRes(&res);
+        TFormAutorun launcher;
+        TFormMain wizard;
+        launcher.show();
+        wizard.show();
+        Settle();
+        QList<TTrifaceBtn *> buttons = launcher.findChildren<TTrifaceBtn *>();
+        buttons << wizard.Page(TFormMain::pgTutorial)->findChildren<TTrifaceBtn *>();
+        QVERIFY(buttons.size() >= 7);
+        for (TTrifaceBtn *button : buttons) {
+            const QImage shown = button->grab().toImage();
+            int pink = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor c = shown.pixelColor(x, y);
+                    pink += c.red() > 160 && c.blue() > 160 && c.green() < 120;
+                }
+            QVERIFY2(pink == 0, qPrintable(QStringLiteral("%1: %2 pixels of the key colour").arg(button->objectName()).arg(pink)));
+        }
+        wizard.hide();
+        launcher.hide();
+    }
+
     // A skin file replaces a picture as at 1x; a twin of twice its size
     // beside it, named as Qt names them, is drawn on the scaled screen. A
     // twin of another size or one that cannot be read leaves the 1x file.
