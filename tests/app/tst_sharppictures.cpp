@@ -25,6 +25,8 @@
 #include "wireless/uframewpssitesurvey.h"
 #include "wireless/usurveylist.h"
 
+#include "../guitest.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -235,15 +237,7 @@ class TestSharpPictures : public QObject
 private:
     QTemporaryDir m_dir;
 
-    void Configure(const QByteArray &ini)
-    {
-        const QString program = m_dir.filePath(QStringLiteral("swp-wizard"));
-        QFile f(program + QStringLiteral(".ini"));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(ini);
-        f.close();
-        QVERIFY(g_Var.LoadConfiguration(program));
-    }
+    void Configure(const QByteArray &ini) { QVERIFY(LoadProgramIni(m_dir.path(), ini)); }
     QString Skin(const QString &file) const { return m_dir.filePath(QStringLiteral("skin/") + file); }
     static void WriteFace(const QString &path, QSize size, const QColor &colour)
     {
