@@ -397,7 +397,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("BM not a bitmap");
         }
-        Configure("[Product]\nRes_Path=skin\n[FormRes_TImage]\nImgBtnN=next.bmp\n");
+        Configure("[Product]\nRes_Path=skin\n[FormRes_TImage]\nImgBtnN=next.bmp\n"
+                  "[FormMain_FrameTutorial1_CtrlPos]\nBtnNext=400,280\n");
         TFormRes res(nullptr, [](const QString &text) { QFAIL(qPrintable(text)); });
         SetFormRes(&res);
         TFormMain wizard;
@@ -408,8 +409,9 @@ private slots:
         Settle();
         auto *next = wizard.Page(TFormMain::pgTutorial)->findChild<TTrifaceBtn *>(QStringLiteral("BtnNext"));
         QVERIFY(next);
-        // Laid out by the 1x file, whatever lies beside it.
-        QCOMPARE(next->size(), QSize(85, 21));
+        // Laid out by the 1x file and the INI's 1x positions, whatever lies
+        // beside the file.
+        QCOMPARE(next->geometry(), QRect(400, 280, 85, 21));
         const QImage shown = next->grab().toImage();
         QCOMPARE(shown.pixelColor(shown.width() / 4, 2), twinShown ? twoX : oneX);
         bool enlarged = false;
