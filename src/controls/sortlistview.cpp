@@ -40,6 +40,25 @@ protected:
         painter->restore();
     }
 
+    // Past the last column the header goes on as one empty section, so its
+    // shading spans the whole list: the style's own filler there is the
+    // window colour, which on the white pages is no header at all.
+    void paintEvent(QPaintEvent *event) override
+    {
+        QHeaderView::paintEvent(event);
+        const int used = length() - offset();
+        const int rest = viewport()->width() - used;
+        if (count() == 0 || rest <= 0)
+            return;
+        QPainter painter(viewport());
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = QRect(isRightToLeft() ? 0 : used, 0, rest, viewport()->height());
+        opt.section = count();
+        opt.position = QStyleOptionHeader::End;
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, &painter, this);
+    }
+
 private:
     TSortListView *m_list;
 };
