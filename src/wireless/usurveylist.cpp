@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QtMath>
 #include <algorithm>
 
 namespace {
@@ -75,9 +76,13 @@ TSurveyListView::TSurveyListView(QWidget *parent, bool wpsList) : TSortListView(
     setColumnCount(7);
     setHeaderLabels({QString(), QStringLiteral("SSID"), QStringLiteral("Channel"), QStringLiteral("Signal"),
                      QStringLiteral("Encryption"), QStringLiteral("Authentication"), QStringLiteral("BSSID")});
+    // The WPS window's list is narrower: its SSID column gives way so that
+    // the BSSID keeps clear of the list's edge, also beside a scroll bar.
     static const int widths[] = {30, 115, 50, 60, 70, 80, 110};
     for (int i = 0; i < 7; ++i)
         setColumnWidth(i, widths[i]);
+    if (wpsList)
+        setColumnWidth(1, 95);
     header()->setStretchLastSection(false);
     headerItem()->setTextAlignment(2, Qt::AlignCenter);
     headerItem()->setTextAlignment(4, Qt::AlignCenter);
@@ -106,9 +111,21 @@ TSurveyItem *TSurveyListView::Selected() const
 
 void TSurveyListView::AddEntries(const QList<SurveyEntry> &entries)
 {
-    for (const SurveyEntry &entry : entries)
-        addTopLevelItem(new TSurveyItem(entry, m_wpsList));
+    const QSize rowSize(0, RowHeight());
+    for (const SurveyEntry &entry : entries) {
+        auto *item = new TSurveyItem(entry, m_wpsList);
+        item->setSizeHint(ColIcon, rowSize);
+        addTopLevelItem(item);
+    }
     SortItems();
+}
+
+int TSurveyListView::RowHeight() const
+{
+    // A row holds its icons whole, with a line between them and the next row.
+    const TImageList &icons = Icons();
+    const int icon = icons.isEmpty() ? 0 : qCeil(icons.constFirst().deviceIndependentSize().height());
+    return std::max(icon + 1, fontMetrics().height() + 2);
 }
 
 int TSurveyListView::Compare(const TSurveyItem &a, const TSurveyItem &b) const
@@ -150,7 +167,7 @@ void TSurveyListView::paintEvent(QPaintEvent *event)
     const TImageList &icons = Icons();
     if (!icons.isEmpty()) {
         QPainter p(viewport());
-        int rowHeight = icons.constFirst().height() + 1;
+        int rowHeight = RowHeight();
         int top = 2;
         int number = 0;
         if (topLevelItemCount() > 0) {
