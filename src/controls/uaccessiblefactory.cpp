@@ -1,0 +1,35 @@
+#include "uaccessiblefactory.h"
+
+#include "gwimage.h"
+#include "uaccessibleimage.h"
+#include "uaccessiblepicture.h"
+
+#include <QAccessible>
+#include <QLabel>
+
+namespace {
+
+QAccessibleInterface *Factory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TGWImage"))
+        return new TAccessibleImage(static_cast<TGWImage *>(object));
+    // Asked once per class up the hierarchy: a QLabel subclass arrives here
+    // as "QLabel" too.
+    if (className == QLatin1String("QLabel")) {
+        auto *label = static_cast<QLabel *>(object);
+        if (!label->pixmap().isNull())
+            return new TAccessiblePicture(label);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void InstallAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(Factory);
+        return true;
+    }();
+    (void)installed;
+}
