@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char *EmbeddedPageProperty = "swpEmbeddedPage";
-constexpr const char *PictureNameProperty = "swpPictureName";
+constexpr const char *SpokenNameProperty = "swpSpokenName";
 
 // The container's components in creation order: its children depth first,
 // without descending into embedded pages (they handle their own) or into the
@@ -48,9 +48,9 @@ bool IsEmbeddedPage(const QObject *object)
     return object->property(EmbeddedPageProperty).toBool();
 }
 
-void SetPictureName(QWidget *widget, const QString &name)
+void SetSpokenName(QWidget *widget, const QString &name)
 {
-    widget->setProperty(PictureNameProperty, true);
+    widget->setProperty(SpokenNameProperty, true);
     widget->setAccessibleName(name);
 }
 
@@ -61,8 +61,9 @@ void ApplyTexts(QWidget *container, const QString &section, TIniFile &ini)
 
     ForEachComponent(container, [&](QObject *c) {
         const QString name = c->objectName();
-        if (c->property(PictureNameProperty).toBool()) {
-            // Painted over the picture the caption would show its words twice.
+        if (c->property(SpokenNameProperty).toBool()) {
+            // A caption painted over a face that shows the words already
+            // would show them twice: the INI text becomes the name.
             auto *w = static_cast<QWidget *>(c);
             w->setAccessibleName(ini.ReadString(section, name, w->accessibleName()));
         } else if (auto *label = qobject_cast<QLabel *>(c)) {

@@ -31,7 +31,7 @@ TTrifaceBtn *NewButton(QWidget *parent, const char *name, const char *words, con
 {
     auto *b = new TTrifaceBtn(parent);
     b->setObjectName(QString::fromLatin1(name));
-    SetPictureName(b, QString::fromLatin1(words));
+    SetSpokenName(b, QString::fromLatin1(words));
     b->setGeometry(r);
     // The faces' fuchsia corners are cut away, as on every skinned button.
     b->SetTransColor(QColor(0xFF, 0x00, 0xFF));
@@ -47,7 +47,7 @@ TGWImage *NewLink(QWidget *parent, const char *name, const char *words, const QR
 {
     auto *link = new TGWImage(parent);
     link->setObjectName(QString::fromLatin1(name));
-    SetPictureName(link, QString::fromLatin1(words));
+    SetSpokenName(link, QString::fromLatin1(words));
     link->setGeometry(r);
     link->SetImageSource(gsrcImage);
     link->SetMouseOverEffect(true);

@@ -2,6 +2,7 @@
 
 #include "app/uformres.h"
 #include "app/uformresinstance.h"
+#include "app/uguiutility.h"
 #include "app/uutility.h"
 #include "platform/umessages.h"
 #include "protocol/uformudp.h"
@@ -53,6 +54,9 @@ int SignalIconIndex(int signal)
 TSurveyItem::TSurveyItem(const SurveyEntry &entry, bool wpsList)
     : Entry(entry), RowIcon(RowIconIndex(entry)), SignalIcon(SignalIconIndex(entry.Signal))
 {
+    // What the row's icon shows, as words.
+    setData(ColIcon, Qt::AccessibleTextRole,
+            entry.Authentication != 0 ? QStringLiteral("Secured") : QStringLiteral("Open"));
     setText(1, SsidText(entry.Ssid));
     setText(2, QString::number(entry.Channel));
     setText(3, QStringLiteral("%1%").arg(entry.Signal));
@@ -72,6 +76,9 @@ TSurveyListView::TSurveyListView(QWidget *parent, bool wpsList) : TSortListView(
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(16, 16));
     setColumnCount(7);
+    SetSpokenName(this, QStringLiteral("Access points"));
+    // The icon column has no title on screen; a screen reader reads one.
+    headerItem()->setData(ColIcon, Qt::AccessibleTextRole, QStringLiteral("Security"));
     setHeaderLabels({QString(), QStringLiteral("SSID"), QStringLiteral("Channel"), QStringLiteral("Signal"),
                      QStringLiteral("Encryption"), QStringLiteral("Authentication"), QStringLiteral("BSSID")});
     static const int widths[] = {30, 115, 50, 60, 70, 80, 110};
