@@ -103,6 +103,15 @@ void Walk(QAccessibleInterface *iface, QStringList &problems, QHash<QString, QSt
             seen.insert(key, path);
         }
     }
+    if (role == QAccessible::ComboBox && !state.disabled) {
+        // On Linux a drop-down list reads its current choice as its name;
+        // what it is for comes from the label it is labelled by.
+        bool labelled = false;
+        for (const auto &[label, relation] : iface->relations(QAccessible::Label))
+            labelled = labelled || !label->text(QAccessible::Name).trimmed().isEmpty();
+        if (!labelled)
+            problems << path + QStringLiteral(": a drop-down list without a label");
+    }
     if (auto *edit = qobject_cast<QLineEdit *>(object);
         edit && edit->echoMode() == QLineEdit::Password && !state.passwordEdit)
         problems << path + QStringLiteral(": a password box not reported as one");
