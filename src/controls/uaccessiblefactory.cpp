@@ -5,6 +5,7 @@
 #include "uaccessiblepicture.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLabel>
 
 namespace {
@@ -20,6 +21,10 @@ QAccessibleInterface *Factory(const QString &className, QObject *object)
         if (!label->pixmap().isNull())
             return new TAccessiblePicture(label);
     }
+    // A plain widget that is a window (the launcher) would be reported as a
+    // filler, which a screen reader does not present as a window.
+    if (className == QLatin1String("QWidget") && object->isWidgetType() && static_cast<QWidget *>(object)->isWindow())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     return nullptr;
 }
 

@@ -349,6 +349,8 @@ private slots:
         CShell::Install(std::move(owned));
         TFormAutorun launcher;
         launcher.show();
+        // Presented as a window, not as a filler.
+        QCOMPARE(QAccessible::queryAccessibleInterface(&launcher)->role(), QAccessible::Window);
         QAccessibleInterface *link = QAccessible::queryAccessibleInterface(launcher.BtnUG_QIG);
         QVERIFY(link && link->actionInterface());
         QCOMPARE(link->role(), QAccessible::Button);
