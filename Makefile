@@ -49,7 +49,8 @@ run: build
 	@./tools/run.sh $(BUILD)
 
 SHOTS ?= $(BUILD)/screenshots
-# A picture of every window and page (under Xvfb when there is no display).
+# A picture of every window and page at 100% and, in a folder 200, at 200%
+# scale (under Xvfb when there is no display).
 screenshots: build
 	@./tools/screenshots.sh $(BUILD) $(SHOTS)
 

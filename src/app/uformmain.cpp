@@ -7,6 +7,7 @@
 #include "app/uformresinstance.h"
 #include "app/uwindowdrag.h"
 #include "controls/uaccessiblefactory.h"
+#include "controls/usharppicture.h"
 #include "launcher/uframelicense.h"
 #include "launcher/uframetutorial.h"
 #include "launcher/uframetutorial2.h"
@@ -82,7 +83,7 @@ TFormMain::TFormMain(QWidget *parent)
         TIniLock ini(*g_Var.Ini);
         ApplyTexts(this, objectName(), *ini);
     }
-    ImgBG->setPixmap(QPixmap::fromImage(FormRes()->ImgBGMain));
+    ImgBG->setPixmap(SharpPixmap(FormRes()->ImgBGMain, ImgBG->devicePixelRatio()));
     if (g_Var.Ini) {
         TIniLock ini(*g_Var.Ini);
         ApplyLayout(this, objectName(), *ini);

@@ -5,6 +5,7 @@
 #include "app/uformresinstance.h"
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
+#include "controls/usharppicture.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -57,7 +58,7 @@ TFormProgress::TFormProgress(QWidget *parent)
     // The window's caption is the program's title, for the task bar; a
     // screen reader meeting the window reads what it waits for.
     setAccessibleName(LbWait->text());
-    ImgBG->setPixmap(QPixmap::fromImage(FormRes()->ImgBGProgress));
+    ImgBG->setPixmap(SharpPixmap(FormRes()->ImgBGProgress, ImgBG->devicePixelRatio()));
     if (g_Var.Ini) {
         TIniLock ini(*g_Var.Ini);
         ApplyLayout(this, objectName(), *ini);

@@ -1,5 +1,7 @@
 #include "gwimage.h"
 
+#include "usharppicture.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -72,7 +74,7 @@ void TGWImage::paintEvent(QPaintEvent *)
     if (m_picture.isNull())
         return;
     QPainter p(this);
-    p.drawImage(0, 0, m_picture);
+    p.drawImage(QRect(QPoint(0, 0), m_picture.size()), SharpPicture(m_picture, devicePixelRatio()));
 }
 
 void TGWImage::enterEvent(QEnterEvent *event)

@@ -1,5 +1,7 @@
 #include "sortlistview.h"
 
+#include "usharppicture.h"
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyleOptionHeader>
@@ -181,7 +183,8 @@ void TSortListView::DrawHeaderItem(QPainter &p, int column, const QRect &itemRec
         p.drawText(l.Text, int(l.Alignment | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextExpandTabs, l.Caption);
     }
     if (!l.Arrow.isEmpty()) {
-        const QImage &arrow = m_increase ? m_incBmp : m_decBmp;
-        p.drawImage(l.Arrow.topLeft(), arrow, QRect(QPoint(0, 0), l.Arrow.size()));
+        const QImage arrow = SharpPicture(m_increase ? m_incBmp : m_decBmp, p.device()->devicePixelRatio());
+        const qreal scale = arrow.devicePixelRatio();
+        p.drawImage(QRectF(l.Arrow), arrow, QRectF(QPointF(0, 0), QSizeF(l.Arrow.size()) * scale));
     }
 }

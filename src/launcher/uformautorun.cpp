@@ -9,6 +9,7 @@
 #include "app/uwindowdrag.h"
 #include "controls/gwimage.h"
 #include "controls/uaccessiblefactory.h"
+#include "controls/usharppicture.h"
 #include "controls/utrifacebtn.h"
 #include "platform/umessages.h"
 #include "platform/ushell.h"
@@ -94,7 +95,7 @@ TFormAutorun::TFormAutorun(QWidget *parent)
         TIniLock ini(*g_Var.Ini);
         ApplyTexts(this, objectName(), *ini);
     }
-    ImgBG->setPixmap(QPixmap::fromImage(res.ImgBGAutorun));
+    ImgBG->setPixmap(SharpPixmap(res.ImgBGAutorun, ImgBG->devicePixelRatio()));
     if (g_Var.Ini) {
         TIniLock ini(*g_Var.Ini);
         ApplyLayout(this, objectName(), *ini);

@@ -2,6 +2,7 @@
 
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
+#include "controls/usharppicture.h"
 #include "controls/utrifacebtn.h"
 #include "pages/upageskin.h"
 
@@ -28,7 +29,7 @@ TFramePicturePage::TFramePicturePage(QWidget *parent, const char *pictureName, c
 void TFramePicturePage::Init()
 {
     SkinPage(ImgBG, {BtnExit, BtnBack, BtnNext});
-    m_picture->setPixmap(QPixmap::fromImage(Picture()));
+    m_picture->setPixmap(SharpPixmap(Picture(), m_picture->devicePixelRatio()));
     TFrameBase::Init();
 }
 

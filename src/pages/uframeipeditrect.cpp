@@ -14,10 +14,11 @@ constexpr int BoxHeight = 21;
 constexpr QRgb Silver = 0xC0C0C0; // the Windows colour value 12632256
 
 // The box's two backgrounds: a framed field with the three dots between the
-// octets, on white or on silver.
-QPixmap Background(bool enabled)
+// octets, on white or on silver, at the screen's resolution.
+QPixmap Background(bool enabled, qreal ratio)
 {
-    QPixmap pixmap(BoxWidth, BoxHeight);
+    QPixmap pixmap((QSizeF(BoxWidth, BoxHeight) * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(enabled ? Qt::white : QColor(Silver));
     QPainter p(&pixmap);
     p.setPen(QColor(0x7F, 0x9D, 0xB9));
@@ -46,8 +47,8 @@ TFrameIPEditRect::TFrameIPEditRect(QWidget *parent)
     ImgDisableBG->setObjectName(QStringLiteral("ImgDisableBG"));
     ImgEnableBG->setGeometry(0, 0, BoxWidth, BoxHeight);
     ImgDisableBG->setGeometry(0, 0, BoxWidth, BoxHeight);
-    ImgEnableBG->setPixmap(Background(true));
-    ImgDisableBG->setPixmap(Background(false));
+    ImgEnableBG->setPixmap(Background(true, devicePixelRatio()));
+    ImgDisableBG->setPixmap(Background(false, devicePixelRatio()));
     ImgDisableBG->hide();
 
     for (int left : {6, 34, 62, 90}) {

@@ -4,6 +4,7 @@
 #include "app/uformresinstance.h"
 #include "app/uguiutility.h"
 #include "app/uutility.h"
+#include "controls/usharppicture.h"
 #include "platform/umessages.h"
 #include "protocol/uformudp.h"
 #include "protocol/uformudpinstance.h"
@@ -197,7 +198,8 @@ void TSurveyListView::drawRow(QPainter *painter, const QStyleOptionViewItem &opt
         const int image = column == ColIcon ? item->RowIcon : column == ColSignal ? item->SignalIcon : -1;
         if (image >= 0 && image < icons.size()) {
             const QImage &icon = icons.at(image);
-            painter->drawImage(cell.left() + 1, cell.top(), icon);
+            painter->drawImage(QRect(QPoint(cell.left() + 1, cell.top()), icon.size()),
+                               SharpPicture(icon, painter->device()->devicePixelRatio()));
             cell.setLeft(cell.left() + icon.width() + 1);
         }
         const QString text = item->text(column);
