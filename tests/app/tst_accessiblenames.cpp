@@ -227,8 +227,8 @@ private slots:
 
     void cleanup()
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            QVERIFY2(!w->isVisible(), qPrintable(QStringLiteral("window left open: ") + w->objectName()));
+        const QWidgetList left = QApplication::topLevelWidgets();
+        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("window left behind: ") + PathOf(left.value(0))));
     }
 
     // Every window with every control shown: nothing usable without a name.
