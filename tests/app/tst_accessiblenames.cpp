@@ -10,8 +10,6 @@
 #include "launcher/uformautorun.h"
 #include "pages/uformdiagnosis.h"
 #include "pages/uframebase.h"
-#include "pages/uframedevipcfg.h"
-#include "pages/uframeipeditrect.h"
 #include "platform/ushell.h"
 #include "wireless/uformwpssurvey.h"
 #include "wireless/usurveylist.h"
@@ -20,12 +18,9 @@
 
 #include <QAccessible>
 #include <QFile>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTreeWidget>
-#include <functional>
 #include <memory>
 
 namespace {
