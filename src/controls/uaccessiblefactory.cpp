@@ -25,6 +25,10 @@ QAccessibleInterface *Factory(const QString &className, QObject *object)
     // filler, which a screen reader does not present as a window.
     if (className == QLatin1String("QWidget") && object->isWidgetType() && static_cast<QWidget *>(object)->isWindow())
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    // Qt reports a frame as the frame of a window; ours group controls (the
+    // wizard's pages, the address box).
+    if (className == QLatin1String("QFrame") && !static_cast<QWidget *>(object)->isWindow())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Grouping);
     return nullptr;
 }
 

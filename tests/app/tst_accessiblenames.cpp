@@ -98,6 +98,9 @@ void Walk(QAccessibleInterface *iface, QStringList &problems, QHash<QString, QSt
             seen.insert(key, path);
         }
     }
+    // A screen reader takes a frame for a window's.
+    if (role == QAccessible::Border && object && object->isWidgetType() && !static_cast<QWidget *>(object)->isWindow())
+        problems << path + QStringLiteral(": reported as a window's frame");
     if (role == QAccessible::ComboBox && !state.disabled) {
         // On Linux a drop-down list reads its current choice as its name;
         // what it is for comes from the label it is labelled by.
