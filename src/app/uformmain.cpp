@@ -6,6 +6,7 @@
 #include "app/uformres.h"
 #include "app/uformresinstance.h"
 #include "app/uwindowdrag.h"
+#include "controls/uaccessiblefactory.h"
 #include "controls/usharppicture.h"
 #include "launcher/uframelicense.h"
 #include "launcher/uframetutorial.h"
@@ -40,6 +41,7 @@ TFormMain::TFormMain(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), ImgBG(new QLabel(this))
 {
     DebugPrintf("TFormMain::FormCreate()");
+    InstallAccessibleFactory();
     g_formMain = this;
     setObjectName(QStringLiteral("FormMain"));
     setFixedSize(600, 450);

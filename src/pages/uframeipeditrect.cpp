@@ -159,6 +159,13 @@ void TFrameIPEditRect::SetEnabled(bool enabled)
     setEnabled(enabled);
 }
 
+void TFrameIPEditRect::SetName(const QString &name)
+{
+    setAccessibleName(name);
+    for (int i = 0; i < Fields.size(); ++i)
+        Fields[i]->setAccessibleName(QStringLiteral("%1, field %2 of %3").arg(name).arg(i + 1).arg(Fields.size()));
+}
+
 void TFrameIPEditRect::FrameExit()
 {
     if (Text().isEmpty())

@@ -2,6 +2,7 @@
 
 #include "app/uformres.h"
 #include "app/uformresinstance.h"
+#include "app/uguiutility.h"
 #include "app/uutility.h"
 #include "controls/usharppicture.h"
 #include "platform/umessages.h"
@@ -55,6 +56,9 @@ int SignalIconIndex(int signal)
 TSurveyItem::TSurveyItem(const SurveyEntry &entry, bool wpsList)
     : Entry(entry), RowIcon(RowIconIndex(entry)), SignalIcon(SignalIconIndex(entry.Signal))
 {
+    // What the row's icon shows, as words.
+    setData(ColIcon, Qt::AccessibleTextRole,
+            entry.Authentication != 0 ? QStringLiteral("Secured") : QStringLiteral("Open"));
     setText(1, SsidText(entry.Ssid));
     setText(2, QString::number(entry.Channel));
     setText(3, QStringLiteral("%1%").arg(entry.Signal));
@@ -74,6 +78,9 @@ TSurveyListView::TSurveyListView(QWidget *parent, bool wpsList) : TSortListView(
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(16, 16));
     setColumnCount(7);
+    SetSpokenName(this, QStringLiteral("Access points"));
+    // The icon column has no title on screen; a screen reader reads one.
+    headerItem()->setData(ColIcon, Qt::AccessibleTextRole, QStringLiteral("Security"));
     setHeaderLabels({QString(), QStringLiteral("SSID"), QStringLiteral("Channel"), QStringLiteral("Signal"),
                      QStringLiteral("Encryption"), QStringLiteral("Authentication"), QStringLiteral("BSSID")});
     // The WPS window's list is narrower: its SSID column gives way so that
