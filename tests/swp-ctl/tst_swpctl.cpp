@@ -468,7 +468,9 @@ void TestSwpCtl::settingRetriedThroughFreshLogin()
     QCOMPARE(changed.Json()[QLatin1String("result")].toString(), QStringLiteral("changed"));
     QCOMPARE(changed.Json()[QLatin1String("ip")][QLatin1String("address")].toString(), QStringLiteral("192.168.1.61"));
     QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), 2);
-    QCOMPARE(Received(Mac(1), "OP_LOGOUT"), 3); // each run's end, and the retry's
+    // Each run's end, and the retry's. The last is swp-ctl's final datagram:
+    // the unit may log it after swp-ctl has exited.
+    QTRY_COMPARE_WITH_TIMEOUT(Received(Mac(1), "OP_LOGOUT"), 3, 5000);
     QCOMPARE(Received(Mac(1), "OP_LOGIN"), 3);
 }
 
