@@ -1,6 +1,7 @@
 #include "sortlistview.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
 
@@ -184,4 +185,26 @@ void TSortListView::DrawHeaderItem(QPainter &p, int column, const QRect &itemRec
         const QImage &arrow = m_increase ? m_incBmp : m_decBmp;
         p.drawImage(l.Arrow.topLeft(), arrow, QRect(QPoint(0, 0), l.Arrow.size()));
     }
+}
+
+void TSortListView::keyPressEvent(QKeyEvent *event)
+{
+    QTreeWidget::keyPressEvent(event);
+    // Qt selects a row only when the cursor moves onto it; on the focus the
+    // cursor already stands on the first row unselected, so with one row
+    // (or at either end) an arrow key would select nothing.
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        break;
+    default:
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    if (selectionMode() == SingleSelection && current.isValid() && !selectionModel()->isSelected(current))
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }

@@ -42,6 +42,7 @@ TFrameLicense::TFrameLicense(QWidget *parent)
     bold.setBold(true);
     ChkAccept->setFont(bold);
 
+    SetDefaultButton(BtnNext);
     connect(BtnExit, &QPushButton::clicked, this, &TFrameLicense::BtnExitClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFrameLicense::BtnBackClick);
     connect(BtnNext, &QPushButton::clicked, this, &TFrameLicense::BtnNextClick);

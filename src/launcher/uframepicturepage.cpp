@@ -16,6 +16,7 @@ TFramePicturePage::TFramePicturePage(QWidget *parent, const char *pictureName, c
 {
     m_picture->setObjectName(QString::fromLatin1(pictureName));
     m_picture->setGeometry(pictureRect);
+    SetDefaultButton(BtnNext);
     connect(BtnExit, &QPushButton::clicked, this, &TFramePicturePage::BtnExitClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFramePicturePage::BtnBackClick);
     connect(BtnNext, &QPushButton::clicked, this, &TFramePicturePage::BtnNextClick);

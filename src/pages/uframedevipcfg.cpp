@@ -87,6 +87,7 @@ TFrameDevIPCfg::TFrameDevIPCfg(QWidget *parent)
     QWidget::setTabOrder(IPEditGateway, IPEditIP);
     QWidget::setTabOrder(IPEditIP, IPEditMask);
 
+    SetDefaultButton(BtnNext);
     connect(BtnNext, &QPushButton::clicked, this, &TFrameDevIPCfg::BtnNextClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFrameDevIPCfg::BtnBackClick);
     connect(BtnExit, &QPushButton::clicked, this, &TFrameDevIPCfg::BtnExitClick);
