@@ -179,6 +179,13 @@ void TFrameDevIPCfg::BtnNextClick()
 {
     if (m_apply.IsOpen())
         return;
+    // Next leaves the box being typed in: its empty fields become 0 as when
+    // the focus goes. Enter, and Next that takes no focus from a click, do
+    // not move the focus themselves.
+    if (QWidget *focus = window()->focusWidget())
+        for (TFrameIPEditRect *box : {IPEditIP, IPEditMask, IPEditGateway, IPEditDNS1, IPEditDNS2})
+            if (box->isAncestorOf(focus))
+                box->FrameExit();
     IpConfig &n = g_Var.NewIPSettings;
     n.IP_MODE = RBtnDHCP->isChecked() ? 1 : 0;
 

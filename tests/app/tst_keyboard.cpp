@@ -20,12 +20,15 @@
 
 #include "../guitest.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -83,6 +86,35 @@ QList<QWidget *> TabCycle(QWidget *window)
         Key(window, Qt::Key_Tab);
     }
     return seen;
+}
+
+// What a user acts on. The fields of an IP address box are one control,
+// its first field.
+bool IsControl(QWidget *w)
+{
+    if (qobject_cast<QLineEdit *>(w) && w->parentWidget()->focusProxy())
+        return w->parentWidget()->focusProxy() == w;
+    return qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
+        || qobject_cast<QAbstractItemView *>(w) || qobject_cast<QTextEdit *>(w);
+}
+
+// Whether Tab reaches the control: itself, or for a radio button the
+// checked one of its group, from which the arrow keys go on. A combo box's
+// own line edit or list is reached with the box.
+bool Reached(QWidget *control, const QList<QWidget *> &cycle)
+{
+    for (QWidget *outer = control->parentWidget(); outer; outer = outer->parentWidget())
+        if (qobject_cast<QComboBox *>(outer) || qobject_cast<QAbstractItemView *>(outer))
+            return true;
+    if (cycle.contains(control))
+        return true;
+    auto *radio = qobject_cast<QRadioButton *>(control);
+    if (!radio || radio->isChecked())
+        return false;
+    for (QWidget *stop : cycle)
+        if (auto *r = qobject_cast<QRadioButton *>(stop); r && r->parentWidget() == radio->parentWidget())
+            return true;
+    return false;
 }
 
 // How many of the steps round the cycle (the last back to the first
@@ -228,15 +260,17 @@ private slots:
         QVERIFY(QApplication::focusWidget());
         const QList<QWidget *> cycle = TabCycle(&w.form);
         const QString seen = Describe(cycle);
+        if (qEnvironmentVariableIsSet("SWP_SHOW_CYCLES"))
+            qDebug() << seen;
         QVERIFY2(cycle.size() >= 2, qPrintable(seen));
         for (QWidget *stop : cycle) {
             QVERIFY2(stop->isVisible() && !qobject_cast<TFrameBase *>(stop), qPrintable(seen));
             QVERIFY2(w.form.CurrentPage()->isAncestorOf(stop), qPrintable(seen));
         }
         QCOMPARE(StepsBack(cycle), 1);
-        for (auto *button : w.form.CurrentPage()->findChildren<QPushButton *>())
-            if (button->isVisible() && button->isEnabled())
-                QVERIFY2(cycle.contains(button), qPrintable(button->objectName() + QStringLiteral(" not in ") + seen));
+        for (QWidget *control : w.form.CurrentPage()->findChildren<QWidget *>())
+            if (IsControl(control) && control->isVisible() && control->isEnabled())
+                QVERIFY2(Reached(control, cycle), qPrintable(control->objectName() + QStringLiteral(" not in ") + seen));
     }
 
     void enterPressesTheDefaultButton_data()
