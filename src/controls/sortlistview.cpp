@@ -1,5 +1,7 @@
 #include "sortlistview.h"
 
+#include "ucolorbtn.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -207,4 +209,27 @@ void TSortListView::keyPressEvent(QKeyEvent *event)
     const QModelIndex current = currentIndex();
     if (selectionMode() == SingleSelection && current.isValid() && !selectionModel()->isSelected(current))
         selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TSortListView::paintEvent(QPaintEvent *event)
+{
+    QTreeWidget::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter p(viewport());
+    const QRect r = viewport()->rect();
+    p.setClipRegion(QRegion(r) - QRegion(r.adjusted(2, 2, -2, -2)));
+    p.fillRect(r, FocusMarkColor());
+}
+
+void TSortListView::focusInEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void TSortListView::focusOutEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusOutEvent(event);
+    viewport()->update();
 }

@@ -42,6 +42,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // With the focus the list draws a frame inside its edge: the style
+    // marks only the current row, and an empty list has none.
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 signals:
     // A click on a header item, after HeaderClick has updated the state.

@@ -88,6 +88,10 @@ void TFrameBase::keyPressEvent(QKeyEvent *event)
 void TFrameBase::FocusFirstControl()
 {
     QWidget *window = this->window();
+    // Styles draw the focus of a radio button, a list or a combo box only
+    // once Tab has been pressed in the window; the focus the wizard places
+    // is to be seen before that.
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
     if (QWidget *focus = window->focusWidget(); focus && isAncestorOf(focus) && focus->isVisibleTo(window))
         return;
     const auto takesTab = [&](QWidget *w) {

@@ -72,8 +72,9 @@ QString Describe(const QList<QWidget *> &widgets)
     return names.join(QLatin1String(", "));
 }
 
-// The controls Tab visits from where the focus is, once round.
-QList<QWidget *> TabCycle(QWidget *window)
+// The controls Tab visits from where the focus is, once round; unmarked,
+// those that look the same with the focus as without.
+QList<QWidget *> TabCycle(QWidget *window, QStringList *unmarked = nullptr)
 {
     QList<QWidget *> seen;
     for (int i = 0; i < 60; ++i) {
@@ -83,7 +84,11 @@ QList<QWidget *> TabCycle(QWidget *window)
         if (const qsizetype at = seen.indexOf(focus); at >= 0)
             return seen.mid(at);
         seen << focus;
+        const QRect around = OnWindow(focus).adjusted(-3, -3, 3, 3);
+        const QImage focused = window->grab().toImage().copy(around);
         Key(window, Qt::Key_Tab);
+        if (unmarked && window->grab().toImage().copy(around) == focused)
+            *unmarked << focus->objectName();
     }
     return seen;
 }
@@ -247,8 +252,9 @@ private slots:
     }
 
     // Tab from the control that has the focus on entry goes round the
-    // page's controls in reading order, reaches every button, and never
-    // stops where nothing shows the focus.
+    // page's controls in reading order, reaches every control, and never
+    // stops where nothing shows the focus: the page itself, or a control
+    // that looks the same focused as not.
     void tabOrderFollowsTheScreen()
     {
         QFETCH(int, slot);
@@ -258,8 +264,10 @@ private slots:
         w.StandOn(slot, mode, subPage);
         QCOMPARE(w.form.CurrentPage(), w.form.Page(static_cast<P::TPage>(slot)));
         QVERIFY(QApplication::focusWidget());
-        const QList<QWidget *> cycle = TabCycle(&w.form);
+        QStringList unmarked;
+        const QList<QWidget *> cycle = TabCycle(&w.form, &unmarked);
         const QString seen = Describe(cycle);
+        QVERIFY2(unmarked.isEmpty(), qPrintable(QStringLiteral("no focus shown on ") + unmarked.join(' ')));
         if (qEnvironmentVariableIsSet("SWP_SHOW_CYCLES"))
             qDebug() << seen;
         QVERIFY2(cycle.size() >= 2, qPrintable(seen));
