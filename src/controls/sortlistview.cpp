@@ -211,25 +211,26 @@ void TSortListView::keyPressEvent(QKeyEvent *event)
         selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void TSortListView::paintEvent(QPaintEvent *event)
+bool TSortListView::event(QEvent *event)
 {
-    QTreeWidget::paintEvent(event);
-    if (!hasFocus())
-        return;
-    QPainter p(viewport());
-    const QRect r = viewport()->rect();
-    p.setClipRegion(QRegion(r) - QRegion(r.adjusted(2, 2, -2, -2)));
-    p.fillRect(r, FocusMarkColor());
+    const bool handled = QTreeWidget::event(event);
+    // The list's own paint event is the frame's; the rows are the viewport's.
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        QPainter p(this);
+        p.setClipRegion(QRegion(rect()) - QRegion(contentsRect()));
+        p.fillRect(rect(), FocusMarkColor());
+    }
+    return handled;
 }
 
 void TSortListView::focusInEvent(QFocusEvent *event)
 {
     QTreeWidget::focusInEvent(event);
-    viewport()->update();
+    update();
 }
 
 void TSortListView::focusOutEvent(QFocusEvent *event)
 {
     QTreeWidget::focusOutEvent(event);
-    viewport()->update();
+    update();
 }

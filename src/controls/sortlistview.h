@@ -42,9 +42,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    // With the focus the list draws a frame inside its edge: the style
-    // marks only the current row, and an empty list has none.
-    void paintEvent(QPaintEvent *event) override;
+    // With the focus the list's frame is drawn in the skin's blue: the
+    // style marks only the current row, and an empty list has none.
+    bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
