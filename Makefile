@@ -5,7 +5,8 @@ DEB_PACKAGES := cmake g++ make ninja-build pkg-config \
 	qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
 	iproute2 fonts-wine libxcb1-dev xvfb xauth xdotool fonts-wqy-microhei \
 	poppler-utils tshark nftables \
-	dpkg-dev file lintian desktop-file-utils appstream man-db
+	dpkg-dev file lintian desktop-file-utils appstream man-db \
+	at-spi2-core python3-pyatspi dbus
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -48,7 +49,8 @@ run: build
 	@./tools/run.sh $(BUILD)
 
 SHOTS ?= $(BUILD)/screenshots
-# A picture of every window and page (under Xvfb when there is no display).
+# A picture of every window and page at 100% and, in a folder 200, at 200%
+# scale (under Xvfb when there is no display).
 screenshots: build
 	@./tools/screenshots.sh $(BUILD) $(SHOTS)
 

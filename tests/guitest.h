@@ -2,8 +2,11 @@
 
 // Helpers shared by the GUI tests.
 
+#include "app/uglobalvar.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTest>
@@ -17,6 +20,17 @@ inline void TypeText(QWidget *widget, const QString &text)
 {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+}
+
+// Writes <folder>/swp-wizard.ini and loads it as the program's configuration.
+inline bool LoadProgramIni(const QString &folder, const QByteArray &ini)
+{
+    const QString program = folder + QStringLiteral("/swp-wizard");
+    QFile f(program + QStringLiteral(".ini"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(ini) != ini.size())
+        return false;
+    f.close();
+    return g_Var.LoadConfiguration(program);
 }
 
 // Answers every message box that comes up while it lives: notes its caption

@@ -16,13 +16,14 @@ QString SetupApplicationFonts(const QString &fontDir)
 {
     QString family;
     const QDir dir(fontDir);
-    for (const char *file : {"tahoma.ttf", "tahomabd.ttf"}) {
-        const QString path = dir.filePath(QString::fromLatin1(file));
-        if (!QFile::exists(path))
-            continue;
+    // Only the regular face: the package's bold file is a wider, letter-spaced
+    // design with regular strokes, so bold text would not look bold. Without
+    // a bold face of the family the font engine thickens the regular one.
+    const QString path = dir.filePath(QStringLiteral("tahoma.ttf"));
+    if (QFile::exists(path)) {
         const int id = QFontDatabase::addApplicationFont(path);
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-        if (family.isEmpty() && !families.isEmpty())
+        if (!families.isEmpty())
             family = families.first();
     }
     if (family.isEmpty()) {

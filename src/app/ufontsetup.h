@@ -10,10 +10,10 @@
 inline constexpr const char *WineFontDir = "/usr/share/wine/fonts";
 inline constexpr int DefaultFontPixels = 11;
 
-// Registers tahoma.ttf and tahomabd.ttf from fontDir when present and makes
-// an 11-pixel face the application font: Tahoma when registered, otherwise the
-// platform's sans-serif face. Returns the family chosen. Needs a
-// QGuiApplication.
+// Registers tahoma.ttf from fontDir when present and makes an 11-pixel face
+// the application font: Tahoma when registered, otherwise the platform's
+// sans-serif face. Its bold is the regular face thickened. Returns the family
+// chosen. Needs a QGuiApplication.
 QString SetupApplicationFonts(const QString &fontDir = QString::fromLatin1(WineFontDir));
 
 // The family SetupApplicationFonts chose (the application font's before).

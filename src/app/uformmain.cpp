@@ -7,6 +7,8 @@
 #include "app/uformresinstance.h"
 #include "app/ukeyboard.h"
 #include "app/uwindowdrag.h"
+#include "controls/uaccessiblefactory.h"
+#include "controls/usharppicture.h"
 #include "launcher/uframelicense.h"
 #include "launcher/uframetutorial.h"
 #include "launcher/uframetutorial2.h"
@@ -37,6 +39,7 @@ TFormMain::TFormMain(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), ImgBG(new QLabel(this))
 {
     DebugPrintf("TFormMain::FormCreate()");
+    InstallAccessibleFactory();
     g_formMain = this;
     setObjectName(QStringLiteral("FormMain"));
     setFixedSize(600, 450);
@@ -78,7 +81,7 @@ TFormMain::TFormMain(QWidget *parent)
         TIniLock ini(*g_Var.Ini);
         ApplyTexts(this, objectName(), *ini);
     }
-    ImgBG->setPixmap(QPixmap::fromImage(FormRes()->ImgBGMain));
+    ImgBG->setPixmap(SharpPixmap(FormRes()->ImgBGMain, ImgBG->devicePixelRatio()));
     if (g_Var.Ini) {
         TIniLock ini(*g_Var.Ini);
         ApplyLayout(this, objectName(), *ini);

@@ -5,6 +5,7 @@
 #include "app/uformresinstance.h"
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
+#include "controls/usharppicture.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -38,6 +39,7 @@ TFormProgress::TFormProgress(QWidget *parent)
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
+    LbWait->setBuddy(ProgressBar1);
     LbWait->setObjectName(QStringLiteral("LbWait"));
     LbWait->setGeometry(20, 8, 150, 13);
     QFont bold = LbWait->font();
@@ -53,7 +55,10 @@ TFormProgress::TFormProgress(QWidget *parent)
         TIniLock ini(*g_Var.Ini);
         ApplyTexts(this, objectName(), *ini);
     }
-    ImgBG->setPixmap(QPixmap::fromImage(FormRes()->ImgBGProgress));
+    // The window's caption is the program's title, for the task bar; a
+    // screen reader meeting the window reads what it waits for.
+    setAccessibleName(LbWait->text());
+    ImgBG->setPixmap(SharpPixmap(FormRes()->ImgBGProgress, ImgBG->devicePixelRatio()));
     if (g_Var.Ini) {
         TIniLock ini(*g_Var.Ini);
         ApplyLayout(this, objectName(), *ini);

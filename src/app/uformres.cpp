@@ -4,6 +4,8 @@
 #include "uglobalvar.h"
 #include "uthreadini.h"
 
+#include "controls/usharppicture.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -33,11 +35,32 @@ QImage Resource(const QString &file)
 {
     // By the extension: guessing the type would load and ask every image
     // format plugin first.
-    QImageReader reader(QStringLiteral(":/skin/") + file, FormatOf(file));
+    const QString path = QStringLiteral(":/skin/") + file;
+    QImageReader reader(path, FormatOf(file));
     reader.setAutoDetectImageFormat(false);
-    const QImage img = reader.read();
+    QImage img = reader.read();
     Q_ASSERT_X(!img.isNull(), "TFormRes", "built-in picture missing");
+    // Every built-in picture is drawn at 2x too; that twin is decoded only
+    // on a screen that needs it.
+    SetTwin(img, TwinPath(path), FormatOf(file));
     return img;
+}
+
+// A skin file's "@2x" twin beside it, when it has one of twice its size;
+// the size comes from the file's header, the pixels only when drawn.
+void FindSkinTwin(const char *field, const QString &path, QImage &img)
+{
+    const QString twin = TwinPath(path);
+    if (!QFileInfo(twin).isFile())
+        return;
+    QImageReader reader(twin, FormatOf(twin));
+    reader.setAutoDetectImageFormat(false);
+    if (reader.size() != img.size() * 2) {
+        DebugPrintf("TFormRes: skin picture %s: %s is not twice the size of %s, not used", field,
+                    qPrintable(QDir::toNativeSeparators(twin)), qPrintable(QDir::toNativeSeparators(path)));
+        return;
+    }
+    SetTwin(img, twin, FormatOf(twin));
 }
 
 } // namespace
@@ -129,6 +152,7 @@ void TFormRes::ReplaceFromSkinFolder(const TErrorBox &errorBox)
                 errorBox(text);
             return;
         }
+        FindSkinTwin(f.Name, path, img);
         TSkinPicture &picture = this->*f.Field;
         picture.m_value = img;
         picture.m_decoded = true;

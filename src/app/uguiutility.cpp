@@ -18,6 +18,7 @@
 namespace {
 
 constexpr const char *EmbeddedPageProperty = "swpEmbeddedPage";
+constexpr const char *SpokenNameProperty = "swpSpokenName";
 
 // The container's components in creation order: its children depth first,
 // without descending into embedded pages (they handle their own) or into the
@@ -47,6 +48,12 @@ bool IsEmbeddedPage(const QObject *object)
     return object->property(EmbeddedPageProperty).toBool();
 }
 
+void SetSpokenName(QWidget *widget, const QString &name)
+{
+    widget->setProperty(SpokenNameProperty, true);
+    widget->setAccessibleName(name);
+}
+
 void ApplyTexts(QWidget *container, const QString &section, TIniFile &ini)
 {
     if (container->isWindow())
@@ -54,7 +61,12 @@ void ApplyTexts(QWidget *container, const QString &section, TIniFile &ini)
 
     ForEachComponent(container, [&](QObject *c) {
         const QString name = c->objectName();
-        if (auto *label = qobject_cast<QLabel *>(c)) {
+        if (c->property(SpokenNameProperty).toBool()) {
+            // A caption painted over a face that shows the words already
+            // would show them twice: the INI text becomes the name.
+            auto *w = static_cast<QWidget *>(c);
+            w->setAccessibleName(ini.ReadString(section, name, w->accessibleName()));
+        } else if (auto *label = qobject_cast<QLabel *>(c)) {
             // A label that shows a picture is an image: a caption would
             // replace the picture.
             if (label->pixmap().isNull())

@@ -18,6 +18,13 @@ class TIniFile;
 void MarkEmbeddedPage(QWidget *page);
 bool IsEmbeddedPage(const QObject *object);
 
+// Gives a control that shows no caption of its own (the launcher's buttons,
+// whose words are painted into their faces; the cabling pictures; a list) the
+// name a screen reader reads. ApplyTexts replaces the name, not a caption,
+// with the INI text under the control's name, so that a re-branded caption is
+// what is read.
+void SetSpokenName(QWidget *widget, const QString &name);
+
 // Replaces captions and column titles from the section.
 void ApplyTexts(QWidget *container, const QString &section, TIniFile &ini);
 

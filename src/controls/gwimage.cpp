@@ -1,5 +1,7 @@
 #include "gwimage.h"
 
+#include "usharppicture.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,7 +79,7 @@ void TGWImage::paintEvent(QPaintEvent *)
     if (m_picture.isNull())
         return;
     QPainter p(this);
-    p.drawImage(0, 0, m_picture);
+    p.drawImage(QRect(QPoint(0, 0), m_picture.size()), SharpPicture(m_picture, devicePixelRatio()));
     if (hasFocus()) {
         const QRect frame = m_picture.rect() & rect();
         p.setClipRegion(QRegion(frame) - QRegion(frame.adjusted(FocusFrameWidth, FocusFrameWidth, -FocusFrameWidth,

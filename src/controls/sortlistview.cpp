@@ -1,6 +1,7 @@
 #include "sortlistview.h"
 
 #include "ucolorbtn.h"
+#include "usharppicture.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -39,6 +40,25 @@ protected:
         painter->setClipRect(rect);
         m_list->DrawHeaderItem(*painter, logicalIndex, rect);
         painter->restore();
+    }
+
+    // Past the last column the header goes on as one empty section, so its
+    // shading spans the whole list: the style's own filler there is the
+    // window colour, which on the white pages is no header at all.
+    void paintEvent(QPaintEvent *event) override
+    {
+        QHeaderView::paintEvent(event);
+        const int used = length() - offset();
+        const int rest = viewport()->width() - used;
+        if (count() == 0 || rest <= 0)
+            return;
+        QPainter painter(viewport());
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = QRect(isRightToLeft() ? 0 : used, 0, rest, viewport()->height());
+        opt.section = count();
+        opt.position = QStyleOptionHeader::End;
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, &painter, this);
     }
 
 private:
@@ -184,8 +204,9 @@ void TSortListView::DrawHeaderItem(QPainter &p, int column, const QRect &itemRec
         p.drawText(l.Text, int(l.Alignment | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextExpandTabs, l.Caption);
     }
     if (!l.Arrow.isEmpty()) {
-        const QImage &arrow = m_increase ? m_incBmp : m_decBmp;
-        p.drawImage(l.Arrow.topLeft(), arrow, QRect(QPoint(0, 0), l.Arrow.size()));
+        const QImage arrow = SharpPicture(m_increase ? m_incBmp : m_decBmp, p.device()->devicePixelRatio());
+        const qreal scale = arrow.devicePixelRatio();
+        p.drawImage(QRectF(l.Arrow), arrow, QRectF(QPointF(0, 0), QSizeF(l.Arrow.size()) * scale));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "utrifacebtn.h"
 
+#include "usharppicture.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -213,10 +215,12 @@ void TTrifaceBtn::DoDrawButtonFace(QPainter &p, const TDrawState &state)
         TColorBtn::DoDrawButtonFace(p, state);
         return;
     }
+    // The face fills the button whatever its resolution.
+    const QImage sharp = SharpPicture(*face, devicePixelRatio(), m_autoShape ? m_transColor : QColor());
     if (m_shiftOnOver && m_hover && isEnabled() && !state.Disabled && !state.Selected)
-        DrawShiftFace(p, *face);
+        DrawShiftFace(p, sharp);
     else
-        p.drawImage(rect(), *face);
+        p.drawImage(rect(), sharp);
     if (m_focusRect && state.Focused) {
         const int r = width() - 1, b = height() - 1, a = BracketArm - 1;
         p.setPen(Qt::black);

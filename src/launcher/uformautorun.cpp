@@ -9,6 +9,8 @@
 #include "app/ukeyboard.h"
 #include "app/uwindowdrag.h"
 #include "controls/gwimage.h"
+#include "controls/uaccessiblefactory.h"
+#include "controls/usharppicture.h"
 #include "controls/utrifacebtn.h"
 #include "platform/umessages.h"
 #include "platform/ushell.h"
@@ -23,10 +25,14 @@
 
 namespace {
 
-TTrifaceBtn *NewButton(QWidget *parent, const char *name, const QRect &r, const QImage &face, const QImage &down)
+// The buttons' words are painted into their faces; the name given here is
+// what a screen reader reads unless the INI gives a caption.
+TTrifaceBtn *NewButton(QWidget *parent, const char *name, const char *words, const QRect &r, const QImage &face,
+                       const QImage &down)
 {
     auto *b = new TTrifaceBtn(parent);
     b->setObjectName(QString::fromLatin1(name));
+    SetSpokenName(b, QString::fromLatin1(words));
     b->setGeometry(r);
     // The faces' fuchsia corners are cut away, as on every skinned button.
     b->SetTransColor(QColor(0xFF, 0x00, 0xFF));
@@ -39,10 +45,12 @@ TTrifaceBtn *NewButton(QWidget *parent, const char *name, const QRect &r, const 
     return b;
 }
 
-TGWImage *NewLink(QWidget *parent, const char *name, const QRect &r, const QImage *normal, const QImage *over)
+TGWImage *NewLink(QWidget *parent, const char *name, const char *words, const QRect &r, const QImage *normal,
+                  const QImage *over)
 {
     auto *link = new TGWImage(parent);
     link->setObjectName(QString::fromLatin1(name));
+    SetSpokenName(link, QString::fromLatin1(words));
     link->setGeometry(r);
     link->SetImageSource(gsrcImage);
     link->SetMouseOverEffect(true);
@@ -60,6 +68,7 @@ TFormAutorun::TFormAutorun(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), ImgBG(new QLabel(this))
 {
     DebugPrintf("TFormAutorun::FormCreate()");
+    InstallAccessibleFactory();
     const TFormRes &res = *FormRes();
     setObjectName(QStringLiteral("FormAutorun"));
     setFixedSize(600, 450);
@@ -67,12 +76,16 @@ TFormAutorun::TFormAutorun(QWidget *parent)
     ImgBG->setGeometry(0, 0, 600, 450);
     new TWindowDrag(ImgBG);
 
-    BtnSetupWizard = NewButton(this, "BtnSetupWizard", {356, 94, 197, 32}, res.ImgBtnSetupWizardN, res.ImgBtnSetupWizardD);
-    BtnUG = NewButton(this, "BtnUG", {356, 143, 197, 31}, res.ImgBtnUGN, res.ImgBtnUGD);
-    BtnProductReg = NewButton(this, "BtnProductReg", {356, 237, 197, 30}, res.ImgBtnProductRegN, res.ImgBtnProductRegD);
-    BtnExit = NewButton(this, "BtnExit", {356, 284, 197, 31}, res.ImgBtnExitN, res.ImgBtnExitD);
-    BtnUG_UG = NewLink(this, "BtnUG_UG", {356, 176, 197, 21}, &res.ImgBtnUG_UGN.Get(), &res.ImgBtnUG_UGD.Get());
-    BtnUG_QIG = NewLink(this, "BtnUG_QIG", {356, 195, 197, 21}, &res.ImgBtnUG_QIGN.Get(), &res.ImgBtnUG_QIGD.Get());
+    BtnSetupWizard = NewButton(this, "BtnSetupWizard", "Setup Wizard", {356, 94, 197, 32}, res.ImgBtnSetupWizardN,
+                               res.ImgBtnSetupWizardD);
+    BtnUG = NewButton(this, "BtnUG", "User Guide", {356, 143, 197, 31}, res.ImgBtnUGN, res.ImgBtnUGD);
+    BtnProductReg = NewButton(this, "BtnProductReg", "Product Registration", {356, 237, 197, 30},
+                              res.ImgBtnProductRegN, res.ImgBtnProductRegD);
+    BtnExit = NewButton(this, "BtnExit", "Exit", {356, 284, 197, 31}, res.ImgBtnExitN, res.ImgBtnExitD);
+    BtnUG_UG = NewLink(this, "BtnUG_UG", "User Guide (PDF)", {356, 176, 197, 21}, &res.ImgBtnUG_UGN.Get(),
+                       &res.ImgBtnUG_UGD.Get());
+    BtnUG_QIG = NewLink(this, "BtnUG_QIG", "Quick Installation Guide", {356, 195, 197, 21}, &res.ImgBtnUG_QIGN.Get(),
+                        &res.ImgBtnUG_QIGD.Get());
 
     UserGuide = new TUserGuideFlow(this);
     TimerInstAcrobat = UserGuide->TimerInstAcrobat;
@@ -82,7 +95,7 @@ TFormAutorun::TFormAutorun(QWidget *parent)
         TIniLock ini(*g_Var.Ini);
         ApplyTexts(this, objectName(), *ini);
     }
-    ImgBG->setPixmap(QPixmap::fromImage(res.ImgBGAutorun));
+    ImgBG->setPixmap(SharpPixmap(res.ImgBGAutorun, ImgBG->devicePixelRatio()));
     if (g_Var.Ini) {
         TIniLock ini(*g_Var.Ini);
         ApplyLayout(this, objectName(), *ini);

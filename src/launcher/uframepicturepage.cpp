@@ -1,12 +1,15 @@
 #include "uframepicturepage.h"
 
 #include "app/uglobalvar.h"
+#include "app/uguiutility.h"
+#include "controls/usharppicture.h"
 #include "controls/utrifacebtn.h"
 #include "pages/upageskin.h"
 
 #include <QLabel>
 
-TFramePicturePage::TFramePicturePage(QWidget *parent, const char *pictureName, const QRect &pictureRect)
+TFramePicturePage::TFramePicturePage(QWidget *parent, const char *pictureName, const QRect &pictureRect,
+                                     const char *words, const QString &legend)
     : TFrameBase(parent),
       ImgBG(NewPageBackground(this)),
       BtnExit(NewPageButton(this, "BtnExit", "Exit", 24)),
@@ -17,6 +20,8 @@ TFramePicturePage::TFramePicturePage(QWidget *parent, const char *pictureName, c
     m_picture->setObjectName(QString::fromLatin1(pictureName));
     m_picture->setGeometry(pictureRect);
     SetDefaultButton(BtnNext);
+    SetSpokenName(m_picture, QString::fromLatin1(words));
+    m_picture->setAccessibleDescription(legend);
     connect(BtnExit, &QPushButton::clicked, this, &TFramePicturePage::BtnExitClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFramePicturePage::BtnBackClick);
     connect(BtnNext, &QPushButton::clicked, this, &TFramePicturePage::BtnNextClick);
@@ -25,7 +30,7 @@ TFramePicturePage::TFramePicturePage(QWidget *parent, const char *pictureName, c
 void TFramePicturePage::Init()
 {
     SkinPage(ImgBG, {BtnExit, BtnBack, BtnNext});
-    m_picture->setPixmap(QPixmap::fromImage(Picture()));
+    m_picture->setPixmap(SharpPixmap(Picture(), m_picture->devicePixelRatio()));
     TFrameBase::Init();
 }
 

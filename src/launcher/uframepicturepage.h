@@ -27,7 +27,10 @@ public:
     void BtnNextClick();
 
 protected:
-    TFramePicturePage(QWidget *parent, const char *pictureName, const QRect &pictureRect);
+    // words: what the picture says, read by a screen reader (an INI caption
+    // under pictureName replaces it); legend: what it shows, step by step.
+    TFramePicturePage(QWidget *parent, const char *pictureName, const QRect &pictureRect, const char *words,
+                      const QString &legend);
     // The picture from the skin, taken at Init.
     virtual const QImage &Picture() const = 0;
 

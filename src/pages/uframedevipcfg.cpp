@@ -100,6 +100,16 @@ void TFrameDevIPCfg::Init()
 {
     SkinPage(ImgBG, {BtnBack, BtnNext, BtnExit});
     TFrameBase::Init();
+    // Each box is named by its label as the INI words it ("IP Address:").
+    const std::pair<QLabel *, TFrameIPEditRect *> named[] = {
+        {LbIP, IPEditIP}, {LbMask, IPEditMask}, {LbGateway, IPEditGateway}, {LbDNS1, IPEditDNS1}, {LbDNS2, IPEditDNS2}};
+    for (const auto &[label, box] : named) {
+        QString name = label->text().trimmed();
+        if (name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        label->setBuddy(box);
+        box->SetName(name.trimmed());
+    }
 }
 
 bool TFrameDevIPCfg::CanEnter(TFrameBase *fromPage, int direction, LPARAM param)

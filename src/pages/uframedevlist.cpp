@@ -1,6 +1,7 @@
 #include "uframedevlist.h"
 
 #include "app/uglobalvar.h"
+#include "app/uguiutility.h"
 #include "app/uutility.h"
 #include "app/uwaitscale.h"
 #include "controls/sortlistview.h"
@@ -33,6 +34,7 @@ TFrameDevList::TFrameDevList(QWidget *parent)
       TimerSearch(new QTimer(this))
 {
     LvDevList->setObjectName(QStringLiteral("LvDevList"));
+    SetSpokenName(LvDevList, QStringLiteral("Units found"));
     LvDevList->setGeometry(24, 38, 527, 176);
     LvDevList->setColumnCount(2);
     LvDevList->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("MAC Address")});

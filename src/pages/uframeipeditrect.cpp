@@ -9,22 +9,57 @@
 
 namespace {
 
-constexpr int BoxWidth = 116;
+constexpr int MinBoxWidth = 116;
 constexpr int BoxHeight = 21;
+constexpr int DotWidth = 2;
+// Clear pixels between a dot and the fields beside it, and at the ends.
+constexpr int MinGap = 2;
 constexpr QRgb Silver = 0xC0C0C0; // the Windows colour value 12632256
 
-// The box's two backgrounds: a framed field with the three dots between the
-// octets, on white or on silver.
-QPixmap Background(bool enabled)
+// Where the four fields and the three dots between them go: each field as
+// wide as three digits of its font plus the edit's inner margins (2 pixels
+// each side) and its caret, so that "255" shows whole and does not scroll
+// into the dots.
+struct TBoxLayout
 {
-    QPixmap pixmap(BoxWidth, BoxHeight);
+    int Width = MinBoxWidth;
+    int FieldWidth = 0;
+    QList<int> FieldLeft;
+    QList<int> DotLeft;
+};
+
+TBoxLayout LayOut(const QFontMetrics &digits)
+{
+    TBoxLayout l;
+    l.FieldWidth = digits.horizontalAdvance(QStringLiteral("255")) + 5;
+    const int needed = 2 + 4 * l.FieldWidth + 3 * DotWidth;
+    l.Width = std::max(MinBoxWidth, needed + 8 * MinGap);
+    const int gap = (l.Width - needed) / 8;
+    int x = 1 + (l.Width - needed - 8 * gap) / 2 + gap;
+    for (int i = 0; i < 4; ++i) {
+        l.FieldLeft << x;
+        x += l.FieldWidth + gap;
+        if (i < 3) {
+            l.DotLeft << x;
+            x += DotWidth + gap;
+        }
+    }
+    return l;
+}
+
+// The box's two backgrounds: a framed field with the three dots between the
+// octets, on white or on silver, at the screen's resolution.
+QPixmap Background(bool enabled, const TBoxLayout &layout, qreal ratio)
+{
+    QPixmap pixmap((QSizeF(layout.Width, BoxHeight) * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(enabled ? Qt::white : QColor(Silver));
     QPainter p(&pixmap);
     p.setPen(QColor(0x7F, 0x9D, 0xB9));
-    p.drawRect(0, 0, BoxWidth - 1, BoxHeight - 1);
+    p.drawRect(0, 0, layout.Width - 1, BoxHeight - 1);
     p.setPen(Qt::black);
-    for (int x : {27, 55, 83})
-        p.fillRect(x, 13, 2, 2, enabled ? Qt::black : Qt::gray);
+    for (int x : layout.DotLeft)
+        p.fillRect(x, 13, DotWidth, 2, enabled ? Qt::black : Qt::gray);
     return pixmap;
 }
 
@@ -41,21 +76,20 @@ QString CutAtNonDigit(const QString &text)
 TFrameIPEditRect::TFrameIPEditRect(QWidget *parent)
     : QFrame(parent), ImgEnableBG(new QLabel(this)), ImgDisableBG(new QLabel(this))
 {
-    resize(BoxWidth, BoxHeight);
+    const TBoxLayout layout = LayOut(fontMetrics());
+    resize(layout.Width, BoxHeight);
     ImgEnableBG->setObjectName(QStringLiteral("ImgEnableBG"));
     ImgDisableBG->setObjectName(QStringLiteral("ImgDisableBG"));
-    ImgEnableBG->setGeometry(0, 0, BoxWidth, BoxHeight);
-    ImgDisableBG->setGeometry(0, 0, BoxWidth, BoxHeight);
-    ImgEnableBG->setPixmap(Background(true));
-    ImgDisableBG->setPixmap(Background(false));
+    ImgEnableBG->setGeometry(0, 0, layout.Width, BoxHeight);
+    ImgDisableBG->setGeometry(0, 0, layout.Width, BoxHeight);
+    ImgEnableBG->setPixmap(Background(true, layout, devicePixelRatio()));
+    ImgDisableBG->setPixmap(Background(false, layout, devicePixelRatio()));
     ImgDisableBG->hide();
 
-    for (int left : {6, 34, 62, 90}) {
+    for (int left : layout.FieldLeft) {
         auto *field = new TCenterEdit(this);
         field->setObjectName(QStringLiteral("Edit%1").arg(Fields.size() + 1));
-        // Wider than the 14 pixels of the original so that three digits of
-        // the platform's font fit; the gaps keep the dots visible.
-        field->setGeometry(left - 3, 2, 20, BoxHeight - 4);
+        field->setGeometry(left, 2, layout.FieldWidth, BoxHeight - 4);
         field->setFrame(false);
         field->setMaxLength(3);
         field->setTextMargins(0, 0, 0, 0);
@@ -126,6 +160,13 @@ void TFrameIPEditRect::SetEnabled(bool enabled)
         f->setPalette(pal);
     }
     setEnabled(enabled);
+}
+
+void TFrameIPEditRect::SetName(const QString &name)
+{
+    setAccessibleName(name);
+    for (int i = 0; i < Fields.size(); ++i)
+        Fields[i]->setAccessibleName(QStringLiteral("%1, field %2 of %3").arg(name).arg(i + 1).arg(Fields.size()));
 }
 
 void TFrameIPEditRect::FrameExit()

@@ -24,6 +24,9 @@ public:
     // The raw text of field i (1 to 4); empty for any other i.
     QString Octet(int i) const;
     void SetEnabled(bool enabled);
+    // Names the box for a screen reader ("IP Address") and each field by its
+    // place in it ("IP Address, field 1 of 4").
+    void SetName(const QString &name);
 
     // A field's value: its text cut at the first non-digit, empty as 0,
     // anything of 256 or more as 255.

@@ -34,6 +34,7 @@ TFramePassword::TFramePassword(QWidget *parent)
       BtnLogin(NewPageButton(this, "BtnLogin", "Login", 492))
 {
     LbPassword->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LbPassword->setBuddy(EdtPassword);
     EdtPassword->setObjectName(QStringLiteral("EdtPassword"));
     EdtPassword->setGeometry(190, 78, 160, 21);
     EdtPassword->setMaxLength(MaxPasswordLength);

@@ -2,6 +2,7 @@
 
 #include "app/uformres.h"
 #include "app/uformresinstance.h"
+#include "controls/usharppicture.h"
 #include "controls/utrifacebtn.h"
 
 #include <QLabel>
@@ -28,7 +29,7 @@ TTrifaceBtn *NewPageButton(QWidget *page, const char *name, const char *caption,
 
 void SkinPage(QLabel *background, std::initializer_list<TTrifaceBtn *> buttons)
 {
-    background->setPixmap(QPixmap::fromImage(FormRes()->ImgFrameBG));
+    background->setPixmap(SharpPixmap(FormRes()->ImgFrameBG, background->devicePixelRatio()));
     SkinButtons(buttons);
 }
 

@@ -4,6 +4,7 @@
 #include "app/uformresinstance.h"
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
+#include "controls/usharppicture.h"
 #include "controls/utrifacebtn.h"
 #include "usurveylist.h"
 #include "uframewpssitesurvey.h"
@@ -18,7 +19,7 @@ QIcon WindowIcon()
     const TImageList &icons = FormRes()->ImgsType;
     if (icons.size() > 1) {
         QPainter p(&pixmap);
-        p.drawImage(QRect(0, 0, 32, 32), icons.at(1));
+        p.drawImage(QRect(0, 0, 32, 32), SharpPicture(icons.at(1), 2));
     }
     return QIcon(pixmap);
 }

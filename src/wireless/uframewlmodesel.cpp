@@ -29,8 +29,10 @@ QLabel *WrappedLabel(QWidget *parent, const char *name, const char *text, const 
 QLabel *UsePicture(QWidget *parent, const char *name, const QRect &geometry, bool bridge)
 {
     // A small drawing of the use: a unit with waves (access point) or a unit
-    // with a wired device (client).
-    QImage image(geometry.size(), QImage::Format_RGB32);
+    // with a wired device (client), drawn at the screen's resolution.
+    const qreal ratio = parent->devicePixelRatio();
+    QImage image((QSizeF(geometry.size()) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     {
         QPainter p(&image);

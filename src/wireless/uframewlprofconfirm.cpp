@@ -116,7 +116,9 @@ TFrameWlProfConfirm::TFrameWlProfConfirm(QWidget *parent)
         bold.setBold(true);
         heading->setFont(bold);
     }
-    LbNetworkInfo->setGeometry(20, 12, 300, 16);
+    // The first heading starts a little below where the group box's frame
+    // leaves room for its contents, so that it never sits on the border.
+    LbNetworkInfo->setGeometry(20, GBox->contentsRect().top() + 3, 300, 16);
     PlaceRows(true);
 
     LbComfirmMsg = caption("LbComfirmMsg", "Save or print your configuration settings (recommended)");

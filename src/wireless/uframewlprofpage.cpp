@@ -39,6 +39,8 @@ QLabel *TFrameWlProfPage::AddRow(const char *labelName, const char *caption, QWi
     control->setParent(GBox);
     control->setObjectName(QString::fromLatin1(controlName));
     control->setGeometry(220, top, 280, 22);
+    // The label's words (the INI's, when it gives them) name the control.
+    label->setBuddy(control);
     return label;
 }
 

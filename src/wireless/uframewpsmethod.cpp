@@ -121,6 +121,9 @@ TFrameWPSMethod::TFrameWPSMethod(QWidget *parent)
     RBtnPBC->setGeometry(20, 24, 300, 18);
     RBtnPIN->setObjectName(QStringLiteral("RBtnPIN"));
     RBtnPIN->setGeometry(20, 86, 300, 18);
+    // The labels' words name the boxes; they change with the unit's mode.
+    LbSSID->setBuddy(EdtSSID);
+    LbDevPIN->setBuddy(EdtPIN);
     LbSSID->setObjectName(QStringLiteral("LbSSID"));
     LbSSID->setGeometry(40, 0, 150, 18);
     EdtSSID->setObjectName(QStringLiteral("EdtSSID"));

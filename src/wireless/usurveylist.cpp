@@ -2,7 +2,9 @@
 
 #include "app/uformres.h"
 #include "app/uformresinstance.h"
+#include "app/uguiutility.h"
 #include "app/uutility.h"
+#include "controls/usharppicture.h"
 #include "platform/umessages.h"
 #include "protocol/uformudp.h"
 #include "protocol/uformudpinstance.h"
@@ -10,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QtMath>
 #include <algorithm>
 
 namespace {
@@ -53,6 +56,9 @@ int SignalIconIndex(int signal)
 TSurveyItem::TSurveyItem(const SurveyEntry &entry, bool wpsList)
     : Entry(entry), RowIcon(RowIconIndex(entry)), SignalIcon(SignalIconIndex(entry.Signal))
 {
+    // What the row's icon shows, as words.
+    setData(ColIcon, Qt::AccessibleTextRole,
+            entry.Authentication != 0 ? QStringLiteral("Secured") : QStringLiteral("Open"));
     setText(1, SsidText(entry.Ssid));
     setText(2, QString::number(entry.Channel));
     setText(3, QStringLiteral("%1%").arg(entry.Signal));
@@ -72,11 +78,18 @@ TSurveyListView::TSurveyListView(QWidget *parent, bool wpsList) : TSortListView(
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(16, 16));
     setColumnCount(7);
+    SetSpokenName(this, QStringLiteral("Access points"));
+    // The icon column has no title on screen; a screen reader reads one.
+    headerItem()->setData(ColIcon, Qt::AccessibleTextRole, QStringLiteral("Security"));
     setHeaderLabels({QString(), QStringLiteral("SSID"), QStringLiteral("Channel"), QStringLiteral("Signal"),
                      QStringLiteral("Encryption"), QStringLiteral("Authentication"), QStringLiteral("BSSID")});
+    // The WPS window's list is narrower: its SSID column gives way so that
+    // the BSSID keeps clear of the list's edge, also beside a scroll bar.
     static const int widths[] = {30, 115, 50, 60, 70, 80, 110};
     for (int i = 0; i < 7; ++i)
         setColumnWidth(i, widths[i]);
+    if (wpsList)
+        setColumnWidth(1, 95);
     header()->setStretchLastSection(false);
     headerItem()->setTextAlignment(2, Qt::AlignCenter);
     headerItem()->setTextAlignment(4, Qt::AlignCenter);
@@ -105,9 +118,21 @@ TSurveyItem *TSurveyListView::Selected() const
 
 void TSurveyListView::AddEntries(const QList<SurveyEntry> &entries)
 {
-    for (const SurveyEntry &entry : entries)
-        addTopLevelItem(new TSurveyItem(entry, m_wpsList));
+    const QSize rowSize(0, RowHeight());
+    for (const SurveyEntry &entry : entries) {
+        auto *item = new TSurveyItem(entry, m_wpsList);
+        item->setSizeHint(ColIcon, rowSize);
+        addTopLevelItem(item);
+    }
     SortItems();
+}
+
+int TSurveyListView::RowHeight() const
+{
+    // A row holds its icons whole, with a line between them and the next row.
+    const TImageList &icons = Icons();
+    const int icon = icons.isEmpty() ? 0 : qCeil(icons.constFirst().deviceIndependentSize().height());
+    return std::max(icon + 1, fontMetrics().height() + 2);
 }
 
 int TSurveyListView::Compare(const TSurveyItem &a, const TSurveyItem &b) const
@@ -149,7 +174,7 @@ void TSurveyListView::paintEvent(QPaintEvent *event)
     const TImageList &icons = Icons();
     if (!icons.isEmpty()) {
         QPainter p(viewport());
-        int rowHeight = icons.constFirst().height() + 1;
+        int rowHeight = RowHeight();
         int top = 2;
         int number = 0;
         if (topLevelItemCount() > 0) {
@@ -190,7 +215,8 @@ void TSurveyListView::drawRow(QPainter *painter, const QStyleOptionViewItem &opt
         const int image = column == ColIcon ? item->RowIcon : column == ColSignal ? item->SignalIcon : -1;
         if (image >= 0 && image < icons.size()) {
             const QImage &icon = icons.at(image);
-            painter->drawImage(cell.left() + 1, cell.top(), icon);
+            painter->drawImage(QRect(QPoint(cell.left() + 1, cell.top()), icon.size()),
+                               SharpPicture(icon, painter->device()->devicePixelRatio()));
             cell.setLeft(cell.left() + icon.width() + 1);
         }
         const QString text = item->text(column);

@@ -65,6 +65,8 @@ public:
     TSurveyItem *Selected() const;
     // < 0, 0 or > 0 as a sorts before, with or after b by the sort state.
     int Compare(const TSurveyItem &a, const TSurveyItem &b) const;
+    // The height of every row, also of the stripes below the last one.
+    int RowHeight() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

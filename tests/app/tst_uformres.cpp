@@ -2,6 +2,8 @@
 #include "app/uglobalvar.h"
 #include "controls/utrifacebtn.h"
 
+#include "../guitest.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -32,12 +34,7 @@ private:
     void Configure(const QByteArray &ini)
     {
         QDir(m_dir.path()).mkpath(QStringLiteral("skin"));
-        const QString program = m_dir.filePath(QStringLiteral("swp-wizard"));
-        QFile f(program + QStringLiteral(".ini"));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(ini);
-        f.close();
-        QVERIFY(g_Var.LoadConfiguration(program));
+        QVERIFY(LoadProgramIni(m_dir.path(), ini));
     }
     QString Skin(const QString &file) const { return m_dir.filePath(QStringLiteral("skin/") + file); }
     std::unique_ptr<TFormRes> Create()

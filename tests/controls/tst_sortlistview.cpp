@@ -160,6 +160,25 @@ private slots:
         QCOMPARE(h->viewport()->grab().toImage().pixel(arrow.center()), Up);
     }
 
+    // On the pages' white panels the header must still read as a header up
+    // to the list's right edge, not stop after the last column.
+    void headerShadingSpansTheList()
+    {
+        Stage st;
+        QPalette white = st.window.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        st.window.setPalette(white);
+        QHeaderView *h = st.list->header();
+        QVERIFY(h->length() < h->viewport()->width() - 10);
+        const QImage shot = h->viewport()->grab().toImage();
+        const int y = h->height() / 2;
+        // Column 0 has no caption: its middle is plain section shading.
+        const QColor section = shot.pixelColor(h->sectionSize(0) / 2, y);
+        QVERIFY(section != QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(shot.width() - 3, y), section);
+        QCOMPARE(shot.pixelColor(h->length() + 5, y), section);
+    }
+
     void columnTitlesAreNotReplacedFromIni()
     {
         Stage st;

@@ -1,10 +1,50 @@
+#include "app/ufontsetup.h"
 #include "controls/centeredit.h"
 #include "pages/uframeipeditrect.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
+
+namespace {
+
+// Runs of neighbouring columns, as first and last column.
+QList<QPair<int, int>> Runs(const QList<bool> &columns)
+{
+    QList<QPair<int, int>> runs;
+    for (int x = 0; x < columns.size(); ++x) {
+        if (!columns[x])
+            continue;
+        if (!runs.isEmpty() && runs.last().second == x - 1)
+            runs.last().second = x;
+        else
+            runs.append({x, x});
+    }
+    return runs;
+}
+
+// How many columns the ink of text spans, drawn alone in font.
+int InkWidth(const QFont &font, const QString &text)
+{
+    const QFontMetrics fm(font);
+    QImage image(fm.horizontalAdvance(text) + 20, fm.height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(10, fm.ascent(), text);
+    p.end();
+    QList<bool> ink(image.width(), false);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink[x] = ink[x] || image.pixel(x, y) != qRgb(255, 255, 255);
+    const QList<QPair<int, int>> runs = Runs(ink);
+    return runs.isEmpty() ? 0 : runs.last().second - runs.first().first + 1;
+}
+
+} // namespace
 
 // The IP address box: the keys that move between its fields, the change
 // rule for pasted and typed text, normalising on leaving, and its text.
@@ -38,7 +78,50 @@ class TestIPEditRect : public QObject
     };
 
 private slots:
+    void initTestCase() { SetupApplicationFonts(); }
     void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
+
+    void octetsShowWholeAndClearOfTheDots_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("widest") << "255.255.255.255";
+        QTest::newRow("mixed") << "192.168.100.254";
+        QTest::newRow("narrow") << "111.111.111.111";
+    }
+    // Every octet shows all three digits, and each dot keeps clear space on
+    // both sides: the dots read as separators, not as part of a number.
+    void octetsShowWholeAndClearOfTheDots()
+    {
+        QFETCH(QString, address);
+        Box b;
+        b.outside->setFocus();
+        const QImage empty = b.box->grab().toImage();
+        b.box->SetText(address);
+        const QImage full = b.box->grab().toImage();
+        // Inside the frame the empty box shows the dots only; the digits are
+        // what the address adds.
+        QList<bool> dotColumns(empty.width(), false), digitColumns(empty.width(), false);
+        for (int y = 1; y < empty.height() - 1; ++y)
+            for (int x = 1; x < empty.width() - 1; ++x) {
+                dotColumns[x] = dotColumns[x] || qGray(empty.pixel(x, y)) < 128;
+                digitColumns[x] = digitColumns[x] || full.pixel(x, y) != empty.pixel(x, y);
+            }
+        const QList<QPair<int, int>> dots = Runs(dotColumns);
+        QCOMPARE(dots.size(), 3);
+        const QStringList octets = address.split(QLatin1Char('.'));
+        for (int i = 0; i < 4; ++i) {
+            const int from = i == 0 ? 0 : dots[i - 1].second + 1;
+            const int to = i == 3 ? empty.width() - 1 : dots[i].first - 1;
+            const QList<QPair<int, int>> ink = Runs(digitColumns.mid(from, to - from + 1));
+            QVERIFY2(!ink.isEmpty(), qPrintable(octets[i]));
+            const int first = from + ink.first().first, last = from + ink.last().second;
+            QCOMPARE(last - first + 1, InkWidth(b.box->Fields[i]->font(), octets[i]));
+            if (i > 0)
+                QVERIFY2(first - dots[i - 1].second - 1 >= 3, qPrintable(QStringLiteral("after dot %1").arg(i)));
+            if (i < 3)
+                QVERIFY2(dots[i].first - last - 1 >= 3, qPrintable(QStringLiteral("before dot %1").arg(i + 1)));
+        }
+    }
 
     void keys_data()
     {

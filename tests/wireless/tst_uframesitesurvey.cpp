@@ -1,11 +1,19 @@
 #include "wltestbench.h"
 
+#include "app/uformres.h"
+#include "app/uformresinstance.h"
+#include "app/ufontsetup.h"
 #include "controls/utrifacebtn.h"
 #include "wireless/uframesitesurvey.h"
+#include "wireless/uframewpssitesurvey.h"
 #include "wireless/usurveylist.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <QtMath>
+#include <algorithm>
+#include <iterator>
 
 // The site survey page in the wizard window against the stand-in unit.
 class TestSiteSurvey : public QObject
@@ -36,6 +44,8 @@ class TestSiteSurvey : public QObject
     }
 
 private slots:
+    void initTestCase() { SetupApplicationFonts(); }
+
     void init()
     {
         b = std::make_unique<WizardBench>();
@@ -293,6 +303,62 @@ private slots:
         b->Settle();
         QCOMPARE(b->Form->CurrentPage(), wps);
         QCOMPARE(g_Var.SelectedAP.Ssid, QByteArray("NonWorkingTestMode"));
+    }
+
+    void rowsAndColumnsFit_data()
+    {
+        QTest::addColumn<bool>("wpsList");
+        QTest::addColumn<int>("networks");
+        QTest::newRow("site survey page") << false << 4;
+        QTest::newRow("site survey page, scrolling") << false << 30;
+        QTest::newRow("WPS window") << true << 4;
+        QTest::newRow("WPS window, scrolling") << true << 30;
+    }
+    // Every row is taller than its icons, so that no icon runs into the
+    // next row, and the last column ends short of the list's right edge,
+    // also beside a scroll bar.
+    void rowsAndColumnsFit()
+    {
+        QFETCH(bool, wpsList);
+        QFETCH(int, networks);
+        std::unique_ptr<QWidget> frame;
+        TSurveyListView *list = nullptr;
+        if (wpsList) {
+            auto *wps = new TFrameWPSSiteSurvey;
+            frame.reset(wps);
+            list = wps->SurveyList;
+        } else {
+            auto *survey = new TFrameSiteSurvey;
+            frame.reset(survey);
+            list = survey->SurveyList;
+        }
+        QList<SurveyEntry> entries;
+        for (int i = 0; i < networks; ++i) {
+            SurveyEntry e;
+            e.Ssid = "network " + QByteArray::number(i);
+            e.Signal = 100 - i;
+            e.Authentication = std::uint8_t(i % 4);
+            e.Encryption = std::uint8_t(i % 5);
+            std::fill(std::begin(e.Bssid), std::end(e.Bssid), std::uint8_t(0xDD));
+            entries << e;
+        }
+        list->AddEntries(entries);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+
+        QCOMPARE(list->verticalScrollBar()->isVisible(), networks > 10);
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        const QHeaderView *h = list->header();
+        const int last = h->logicalIndex(h->count() - 1);
+        const int margin = list->viewport()->width() - (h->sectionViewportPosition(last) + h->sectionSize(last));
+        QVERIFY2(margin >= 6, qPrintable(QStringLiteral("%1 pixels right of the last column").arg(margin)));
+
+        int icon = 0;
+        for (const QImage &image : FormRes()->ImgsType.Get())
+            icon = std::max(icon, qCeil(image.deviceIndependentSize().height()));
+        QVERIFY(icon > 0);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            QVERIFY2(list->visualItemRect(list->topLevelItem(i)).height() > icon, qPrintable(QString::number(i)));
     }
 
     // What the user sees of the list: stripes of light yellow and white down

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QProcess>
@@ -21,6 +22,15 @@ QByteArray ReadFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+// The first row of image (or of its column x) that is not white.
+int FirstInkRow(const QImage &image, int x = -1)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int from = x < 0 ? 0 : x, to = x < 0 ? image.width() : x + 1; from < to; ++from)
+            if ((image.pixel(from, y) & 0xFFFFFF) != 0xFFFFFF)
+                return y;
+    return image.height();
 }
 } // namespace
 
@@ -412,6 +422,14 @@ private slots:
         const int t = c->LbNetworkInfo->y();
         QCOMPARE(c->LbWirelessInfo->y(), network ? t + 73 : t);
         QCOMPARE(c->LbInfo3->y(), network ? t + 182 : t + 109);
+        // The first heading reads inside the group box, clear of its top
+        // border, and the last row stays above the line about saving.
+        QLabel *first = network ? c->LbNetworkInfo : c->LbWirelessInfo;
+        const int border = FirstInkRow(c->GBox->grab().toImage(), c->GBox->width() - 20);
+        const int ink = FirstInkRow(first->grab().toImage());
+        QVERIFY2(first->y() + ink >= border + 3,
+                 qPrintable(QStringLiteral("text from %1, border at %2").arg(first->y() + ink).arg(border)));
+        QVERIFY(c->LbInfo3->geometry().bottom() < c->LbComfirmMsg->y());
         QCOMPARE(c->LblSSID->text(), QStringLiteral("a&b ") + QString(28, QLatin1Char('w')));
         QVERIFY(c->LblSSID->ShownText().endsWith(QChar(0x2026)) || c->LblSSID->ShownText() == c->LblSSID->text());
         QCOMPARE(c->LblWirelessMode->text(), QStringLiteral("2.4GHz 802.11 b/g/n mixed mode"));

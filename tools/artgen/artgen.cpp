@@ -3,7 +3,8 @@
 // that the build compiles in. Everything is vector drawing from the code
 // below, so the pictures can be changed here and rebuilt at any size.
 //
-//   swp_artgen <output folder>               write every picture
+//   swp_artgen <output folder>               write every picture, each also at
+//                                            twice the resolution as name@2x.ext
 //   swp_artgen --sheet <folder> <out.png>    contact sheet of the pictures in a folder
 //
 // With SWP_ARTGEN_VERBOSE set it names the font family it drew the texts in.
@@ -44,11 +45,23 @@ const QColor LauncherPanel(0xF4, 0xF8, 0xFC);
 const char *ProductName = "QDX-210WA";
 const char *ProductKind = "Wireless Access Point / Bridge";
 
+// The resolution the pictures are drawn at: 1 for the files the windows
+// are laid out with, 2 for their "@2x" twins. The code below draws in 1x
+// pixels either way; the canvas's device pixel ratio makes QPainter scale.
+qreal Scale = 1;
+
 QImage Canvas(int w, int h, const QColor &fill = Qt::transparent)
 {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage img(qRound(w * Scale), qRound(h * Scale), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(Scale);
     img.fill(fill);
     return img;
+}
+
+// The size in 1x pixels.
+QSize LayoutSize(const QImage &img)
+{
+    return img.deviceIndependentSize().toSize();
 }
 
 QLinearGradient Vertical(qreal y0, qreal y1, const QColor &c0, const QColor &c1)
@@ -74,6 +87,7 @@ void Text(QPainter &p, const QRectF &r, int px, bool bold, const QColor &color, 
 QImage OnKey(const QImage &argb, const QColor &under)
 {
     QImage out(argb.size(), QImage::Format_RGB32);
+    out.setDevicePixelRatio(argb.devicePixelRatio());
     for (int y = 0; y < argb.height(); ++y) {
         const QRgb *src = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         QRgb *dst = reinterpret_cast<QRgb *>(out.scanLine(y));
@@ -483,7 +497,7 @@ QImage PageBackground()
 {
     QImage img = Canvas(600, 324);
     QPainter p(&img);
-    p.fillRect(img.rect(), Vertical(0, 280, Qt::white, Mist));
+    p.fillRect(QRect(QPoint(), LayoutSize(img)), Vertical(0, 280, Qt::white, Mist));
     Swoosh(p, QPointF(610, 330), 120, QColor(0x1C, 0x6F, 0xC4, 22));
     // The button band: flat, so shaped buttons blend into it.
     p.fillRect(0, 280, 600, 44, PageBand);
@@ -496,7 +510,7 @@ QImage ProgressBackground()
 {
     QImage img = Canvas(190, 50, Qt::white);
     QPainter p(&img);
-    p.fillRect(img.rect(), Vertical(0, 50, Qt::white, PaleBlue));
+    p.fillRect(QRect(QPoint(), LayoutSize(img)), Vertical(0, 50, Qt::white, PaleBlue));
     QLinearGradient top(0, 0, 190, 0);
     top.setColorAt(0, DeepBlue);
     top.setColorAt(1, MidBlue);
@@ -713,7 +727,7 @@ QImage TutorialCabling()
 {
     QImage img = Canvas(516, 270, Qt::white);
     QPainter p(&img);
-    TutorialFrame(p, img.size(), QStringLiteral("Connecting the unit"));
+    TutorialFrame(p, LayoutSize(img), QStringLiteral("Connecting the unit"));
     const QColor &poeCable = PoeCable, &lanCable = LanCable, &dcCable = DcCable;
     const QPointF pcPort = Pc(p, QRectF(14, 52, 130, 100));
     const InjectorPorts inj = Injector(p, QRectF(200, 112, 96, 52));
@@ -741,7 +755,7 @@ QImage TutorialNetwork()
 {
     QImage img = Canvas(552, 240, Qt::white);
     QPainter p(&img);
-    TutorialFrame(p, img.size(), QStringLiteral("The unit and your PC on one LAN"));
+    TutorialFrame(p, LayoutSize(img), QStringLiteral("The unit and your PC on one LAN"));
     const QColor &lanCable = LanCable, &poeCable = PoeCable;
     const QPointF pcPort = Pc(p, QRectF(16, 44, 110, 85));
     const QList<QPointF> sw = Switch(p, QRectF(150, 104, 150, 40));
@@ -952,6 +966,15 @@ QString FileName(const Picture &pic, int index)
     return pic.file ? QString::fromLatin1(pic.file) : QStringLiteral("ImgsType_%1.png").arg(index - 21);
 }
 
+// Qt's name for a picture drawn at a higher resolution: "name@2x.ext".
+QString TwinName(const QString &file, qreal scale)
+{
+    if (scale == 1)
+        return file;
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    return file.left(dot) + QStringLiteral("@%1x").arg(scale) + file.mid(dot);
+}
+
 // A face with its fuchsia made transparent, as the shaped button shows it.
 QImage Keyed(const QImage &face)
 {
@@ -1096,8 +1119,11 @@ int main(int argc, char **argv)
     if (!QDir().mkpath(args[1]))
         return 1;
     const QList<Picture> pics = Pictures();
-    for (int i = 0; i < pics.size(); ++i)
-        if (!Save(args[1], FileName(pics[i], i), pics[i].draw()))
-            return 1;
+    for (const qreal scale : {1.0, 2.0}) {
+        Scale = scale;
+        for (int i = 0; i < pics.size(); ++i)
+            if (!Save(args[1], TwinName(FileName(pics[i], i), scale), pics[i].draw()))
+                return 1;
+    }
     return 0;
 }
