@@ -44,19 +44,33 @@ public:
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
+            QAbstractButton *button = box->button(m_answer);
+            if (!button)
+                button = box->buttons().value(0);
+            // By keys: one Tab a tick until the button has the focus, then
+            // Space, each sent to the box's window as the keyboard would.
+            if (m_byKeys && box->focusWidget() != button) {
+                if (++m_tabs > 20)
+                    return; // a box whose buttons Tab never reaches stays open: the test fails
+                QTest::keyClick(box->windowHandle(), Qt::Key_Tab);
+                return;
+            }
+            m_tabs = 0;
             Texts << box->text();
             Captions << box->windowTitle();
             if (Seen)
                 Seen(box);
-            QAbstractButton *button = box->button(m_answer);
-            if (!button)
-                button = box->buttons().value(0);
-            QTest::mouseClick(button, Qt::LeftButton);
+            if (m_byKeys)
+                QTest::keyClick(box->windowHandle(), Qt::Key_Space);
+            else
+                QTest::mouseClick(button, Qt::LeftButton);
         });
         m_timer.start(10);
     }
 
     void SetAnswer(QMessageBox::StandardButton answer) { m_answer = answer; }
+    // Answers with the keyboard instead of the mouse.
+    void SetByKeys(bool byKeys) { m_byKeys = byKeys; }
 
     QStringList Texts;
     QStringList Captions;
@@ -66,5 +80,7 @@ public:
 
 private:
     QMessageBox::StandardButton m_answer;
+    bool m_byKeys = false;
+    int m_tabs = 0;
     QTimer m_timer;
 };

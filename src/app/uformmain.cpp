@@ -5,6 +5,7 @@
 #include "app/uguiutility.h"
 #include "app/uformres.h"
 #include "app/uformresinstance.h"
+#include "app/ukeyboard.h"
 #include "app/uwindowdrag.h"
 #include "controls/uaccessiblefactory.h"
 #include "controls/usharppicture.h"
@@ -21,12 +22,9 @@
 
 #include <QRadioButton>
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
-#include <QScreen>
 
 namespace {
 QPointer<TFormMain> g_formMain;
@@ -97,8 +95,7 @@ TFormMain::TFormMain(QWidget *parent)
     }
     m_current = nullptr;
 
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    PlaceOnMouseScreen(this);
 
     PostMessage(this, UM_NAVIGATE, NAV_NEXT, 0);
 }
@@ -159,7 +156,11 @@ bool TFormMain::SwitchPage(TFrameBase *target, int direction, LPARAM param)
     }
     if (target) {
         target->show();
+        // Entering may have moved or shown controls (the WPS page places
+        // its rows by the device mode).
+        SortTabOrder(target);
         target->AfterEnter(previous, direction, param);
+        target->FocusFirstControl();
     }
     m_current = target;
     return true;
@@ -290,9 +291,7 @@ void TFormMain::HandleNavigate(WPARAM kind, LPARAM param)
 
 void TFormMain::AskExit()
 {
-    const QString text = g_Var.Message("MSG_Exit", "Do you want to exit the Setup Wizard?");
-    const auto answer = QMessageBox::question(this, g_Var.MsgTitle, text, QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::No)
+    if (ConfirmExit(this))
         done(1);
 }
 
@@ -317,10 +316,20 @@ bool TFormMain::event(QEvent *event)
 
 void TFormMain::keyPressEvent(QKeyEvent *event)
 {
-    // A Qt dialog would end on Escape with result 0; the wizard ends only
-    // through its pages' buttons (or the window manager's close).
-    if (event->key() == Qt::Key_Escape) {
+    // A Qt dialog would end on Escape with result 0: the wizard asks first,
+    // as its Exit buttons do.
+    if (IsEscapeKey(event)) {
         event->accept();
+        if (!event->isAutoRepeat())
+            AskExit();
+        return;
+    }
+    // Enter that no control took: the page's default button, never the
+    // button a Qt dialog would pick among every page's buttons.
+    if (IsEnterKey(event)) {
+        event->accept();
+        if (!event->isAutoRepeat() && m_current)
+            m_current->PressDefault();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -2,8 +2,13 @@
 
 #include "usharppicture.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+constexpr int FocusFrameWidth = 2;
+}
 
 TGWImage::TGWImage(QWidget *parent)
     : QWidget(parent)
@@ -75,6 +80,12 @@ void TGWImage::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     p.drawImage(QRect(QPoint(0, 0), m_picture.size()), SharpPicture(m_picture, devicePixelRatio()));
+    if (hasFocus()) {
+        const QRect frame = m_picture.rect() & rect();
+        p.setClipRegion(QRegion(frame) - QRegion(frame.adjusted(FocusFrameWidth, FocusFrameWidth, -FocusFrameWidth,
+                                                                 -FocusFrameWidth)));
+        p.fillRect(frame, FocusMarkColor());
+    }
 }
 
 void TGWImage::enterEvent(QEnterEvent *event)
@@ -129,4 +140,32 @@ void TGWImage::mouseReleaseEvent(QMouseEvent *event)
             emit Click();
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void TGWImage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat())
+            emit Click();
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        focusPreviousChild();
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        focusNextChild();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }

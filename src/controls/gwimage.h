@@ -12,7 +12,9 @@ enum TGWImageSource { gsrcImageList = 0, gsrcImage = 1 };
 // A picture that switches by index: 0 normal, 1 mouse-over or pressed,
 // 3 disabled. The pictures come from an image list or from linked pictures
 // (Image0 ... Image7), neither of them owned. Shows its picture unscaled at
-// the top left, like a plain image.
+// the top left, like a plain image. Given a focus policy it acts as a button
+// for the keyboard too: Space or Enter clicks, the arrow keys move the focus
+// as they do between push buttons, and a frame shows the focus.
 class TGWImage : public QWidget
 {
     Q_OBJECT
@@ -57,6 +59,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TGWImageStyle m_style = gsButton;

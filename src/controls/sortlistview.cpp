@@ -1,8 +1,10 @@
 #include "sortlistview.h"
 
+#include "ucolorbtn.h"
 #include "usharppicture.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
 
@@ -206,4 +208,50 @@ void TSortListView::DrawHeaderItem(QPainter &p, int column, const QRect &itemRec
         const qreal scale = arrow.devicePixelRatio();
         p.drawImage(QRectF(l.Arrow), arrow, QRectF(QPointF(0, 0), QSizeF(l.Arrow.size()) * scale));
     }
+}
+
+void TSortListView::keyPressEvent(QKeyEvent *event)
+{
+    QTreeWidget::keyPressEvent(event);
+    // Qt selects a row only when the cursor moves onto it; on the focus the
+    // cursor already stands on the first row unselected, so with one row
+    // (or at either end) an arrow key would select nothing.
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        break;
+    default:
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    if (selectionMode() == SingleSelection && current.isValid() && !selectionModel()->isSelected(current))
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool TSortListView::event(QEvent *event)
+{
+    const bool handled = QTreeWidget::event(event);
+    // The list's own paint event is the frame's; the rows are the viewport's.
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        QPainter p(this);
+        p.setClipRegion(QRegion(rect()) - QRegion(contentsRect()));
+        p.fillRect(rect(), FocusMarkColor());
+    }
+    return handled;
+}
+
+void TSortListView::focusInEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusInEvent(event);
+    update();
+}
+
+void TSortListView::focusOutEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusOutEvent(event);
+    update();
 }

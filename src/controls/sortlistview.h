@@ -14,7 +14,8 @@ struct THeaderItemLayout
 
 // A report list whose header shows the sort column and direction. It keeps
 // and draws the sort state only; the page sorts its items itself in its
-// ColumnClick handler, which sees the state HeaderClick has just set.
+// ColumnClick handler, which sees the state HeaderClick has just set. The
+// arrow keys always leave the row they stop on selected.
 class TSortListView : public QTreeWidget
 {
     Q_OBJECT
@@ -38,6 +39,14 @@ public:
 
     THeaderItemLayout HeaderItemLayout(int column, const QRect &itemRect) const;
     void DrawHeaderItem(QPainter &p, int column, const QRect &itemRect) const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    // With the focus the list's frame is drawn in the skin's blue: the
+    // style marks only the current row, and an empty list has none.
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 signals:
     // A click on a header item, after HeaderClick has updated the state.

@@ -21,6 +21,11 @@ QImage Silhouette(const QImage &glyph, const QColor &color)
 
 } // namespace
 
+QColor FocusMarkColor()
+{
+    return {0x1B, 0x5E, 0xAE};
+}
+
 TColorBtn::TColorBtn(QWidget *parent)
     : QPushButton(parent)
     , m_colorLo(palette().color(QPalette::Dark))

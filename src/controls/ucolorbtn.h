@@ -11,6 +11,10 @@ class QPainter;
 // Controls refer to one without owning it.
 using TImageList = QList<QImage>;
 
+// The colour of the keyboard focus marks on skinned controls: the skin's
+// deep blue, dark enough to stand out on the light faces.
+QColor FocusMarkColor();
+
 // What the paint request says about the button.
 struct TDrawState
 {

@@ -12,6 +12,7 @@ namespace {
 // Rectangles handed to QRegion at once; keeps each step of the union small.
 constexpr int RegionBatch = 1000;
 constexpr int BracketArm = 7;
+constexpr int FocusRingWidth = 2;
 
 bool IsTransparent(const uchar *px, int r, int g, int b, qint64 limit)
 {
@@ -232,6 +233,21 @@ void TTrifaceBtn::DoDrawButtonFace(QPainter &p, const TDrawState &state)
         p.drawLine(r - a, b, r, b);
         p.drawLine(r, b - a, r, b);
     }
+    if (m_autoShape && state.Focused)
+        DrawFocusRing(p);
+}
+
+void TTrifaceBtn::DrawFocusRing(QPainter &p)
+{
+    const QRegion shape = mask().isEmpty() ? QRegion(rect()) : mask();
+    QRegion inner = shape;
+    for (const QPoint d : {QPoint(FocusRingWidth, 0), QPoint(-FocusRingWidth, 0), QPoint(0, FocusRingWidth),
+                           QPoint(0, -FocusRingWidth)})
+        inner &= shape.translated(d);
+    p.save();
+    p.setClipRegion(shape - inner);
+    p.fillRect(rect(), FocusMarkColor());
+    p.restore();
 }
 
 void TTrifaceBtn::DrawShiftFace(QPainter &p, const QImage &face)

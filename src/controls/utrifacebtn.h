@@ -20,7 +20,8 @@ public:
 QRegion RegionFromBitmap(const QImage &bitmap, QRgb trans, qint16 tolerance);
 
 // The skinned button: a face picture per state and, with AutoShape, the
-// button's size and mask taken from the opaque pixels of Face.
+// button's size and mask taken from the opaque pixels of Face. Focused, it
+// shows corner brackets (FocusRect) or, shaped, a ring along its outline.
 // Setters that reshape throw EInvalidGraphicOperation when shaping fails.
 class TTrifaceBtn : public TColorBtn
 {
@@ -62,6 +63,9 @@ protected:
     virtual void DoShapeButton();
     virtual QImage DoCreateDIBSection();
     virtual void DrawShiftFace(QPainter &p, const QImage &face);
+    // The focus mark of a shaped button: a ring along the inside of its
+    // outline, as the corner brackets would be cut away with the corners.
+    void DrawFocusRing(QPainter &p);
 
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;

@@ -6,6 +6,7 @@
 #include "app/uformresinstance.h"
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
+#include "app/ukeyboard.h"
 #include "app/uwindowdrag.h"
 #include "controls/gwimage.h"
 #include "controls/uaccessiblefactory.h"
@@ -17,9 +18,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 #include <QTimer>
 #include <utility>
 
@@ -40,6 +40,8 @@ TTrifaceBtn *NewButton(QWidget *parent, const char *name, const char *words, con
     b->SetAutoShape(true);
     b->SetFaceOver(down);
     b->SetFaceDown(down);
+    // Reached by Tab and the arrow keys; a click leaves no focus mark.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -55,6 +57,7 @@ TGWImage *NewLink(QWidget *parent, const char *name, const char *words, const QR
     link->SetImage(1, over);
     link->SetImage0(normal);
     link->setCursor(Qt::PointingHandCursor);
+    link->setFocusPolicy(Qt::TabFocus);
     link->hide();
     return link;
 }
@@ -79,9 +82,6 @@ TFormAutorun::TFormAutorun(QWidget *parent)
     BtnProductReg = NewButton(this, "BtnProductReg", "Product Registration", {356, 237, 197, 30},
                               res.ImgBtnProductRegN, res.ImgBtnProductRegD);
     BtnExit = NewButton(this, "BtnExit", "Exit", {356, 284, 197, 31}, res.ImgBtnExitN, res.ImgBtnExitD);
-    setTabOrder(BtnSetupWizard, BtnUG);
-    setTabOrder(BtnUG, BtnProductReg);
-    setTabOrder(BtnProductReg, BtnExit);
     BtnUG_UG = NewLink(this, "BtnUG_UG", "User Guide (PDF)", {356, 176, 197, 21}, &res.ImgBtnUG_UGN.Get(),
                        &res.ImgBtnUG_UGD.Get());
     BtnUG_QIG = NewLink(this, "BtnUG_QIG", "Quick Installation Guide", {356, 195, 197, 21}, &res.ImgBtnUG_QIGN.Get(),
@@ -100,6 +100,9 @@ TFormAutorun::TFormAutorun(QWidget *parent)
         TIniLock ini(*g_Var.Ini);
         ApplyLayout(this, objectName(), *ini);
     }
+    // The guide's two links come between its button and the next one, where
+    // they show when unfolded.
+    SortTabOrder(this);
 
     connect(BtnSetupWizard, &QPushButton::clicked, this, &TFormAutorun::BtnSetupWizardClick);
     connect(BtnUG, &QPushButton::clicked, this, &TFormAutorun::BtnUGClick);
@@ -108,8 +111,7 @@ TFormAutorun::TFormAutorun(QWidget *parent)
     connect(BtnUG_UG, &TGWImage::Click, this, &TFormAutorun::BtnUG_UGClick);
     connect(BtnUG_QIG, &TGWImage::Click, this, &TFormAutorun::BtnUG_QIGClick);
 
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    PlaceOnMouseScreen(this);
 }
 
 void TFormAutorun::SetWizardBuilder(std::function<void()> builder)
@@ -138,6 +140,24 @@ bool TFormAutorun::event(QEvent *event)
         return true;
     }
     return QWidget::event(event);
+}
+
+void TFormAutorun::keyPressEvent(QKeyEvent *event)
+{
+    if (IsEnterKey(event)) {
+        // Push buttons outside a dialog leave Enter to their window.
+        if (auto *button = qobject_cast<QAbstractButton *>(focusWidget()); button && !event->isAutoRepeat())
+            button->click();
+        event->accept();
+        return;
+    }
+    if (IsEscapeKey(event)) {
+        event->accept();
+        if (!event->isAutoRepeat() && ConfirmExit(this))
+            close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFormAutorun::closeEvent(QCloseEvent *event)

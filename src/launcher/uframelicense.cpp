@@ -35,6 +35,9 @@ TFrameLicense::TFrameLicense(QWidget *parent)
     REdtLicense->setGeometry(24, 24, 513, 194);
     REdtLicense->setReadOnly(true);
     REdtLicense->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The read-only text shows no cursor; a frame in the skin's blue shows
+    // that the keys scroll it. Unfocused the style draws the frame as ever.
+    REdtLicense->setStyleSheet(QStringLiteral("QTextEdit:focus { border: 2px solid #1B5EAE; }"));
 
     ChkAccept->setObjectName(QStringLiteral("ChkAccept"));
     ChkAccept->setGeometry(24, 224, 513, 17);
@@ -42,6 +45,7 @@ TFrameLicense::TFrameLicense(QWidget *parent)
     bold.setBold(true);
     ChkAccept->setFont(bold);
 
+    SetDefaultButton(BtnNext);
     connect(BtnExit, &QPushButton::clicked, this, &TFrameLicense::BtnExitClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFrameLicense::BtnBackClick);
     connect(BtnNext, &QPushButton::clicked, this, &TFrameLicense::BtnNextClick);

@@ -19,6 +19,7 @@ TFramePicturePage::TFramePicturePage(QWidget *parent, const char *pictureName, c
 {
     m_picture->setObjectName(QString::fromLatin1(pictureName));
     m_picture->setGeometry(pictureRect);
+    SetDefaultButton(BtnNext);
     SetSpokenName(m_picture, QString::fromLatin1(words));
     m_picture->setAccessibleDescription(legend);
     connect(BtnExit, &QPushButton::clicked, this, &TFramePicturePage::BtnExitClick);

@@ -37,6 +37,7 @@ TFrameWelcome::TFrameWelcome(QWidget *parent)
     big.setBold(true);
     LbInfo1->setFont(big);
 
+    SetDefaultButton(BtnStart);
     connect(BtnExit, &QPushButton::clicked, this, &TFrameWelcome::BtnExitClick);
     connect(BtnStart, &QPushButton::clicked, this, &TFrameWelcome::BtnStartClick);
     connect(BtnUG, &QPushButton::clicked, this, &TFrameWelcome::BtnUGClick);

@@ -2,10 +2,17 @@
 
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
+#include "app/ukeyboard.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QPushButton>
 
 TFrameBase::TFrameBase(QWidget *parent) : QFrame(parent)
 {
-    setFocusPolicy(Qt::TabFocus);
+    // The page itself is no stop of the Tab order: nothing would show where
+    // the focus is. It still takes the focus when given it.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 QString TFrameBase::Section() const
@@ -44,4 +51,70 @@ void TFrameBase::AfterLeave(TFrameBase *, int, LPARAM) {}
 void TFrameBase::Navigate(WPARAM kind)
 {
     PostMessage(MainWindow(), UM_NAVIGATE, kind, 0);
+}
+
+void TFrameBase::SetDefaultButton(QAbstractButton *button)
+{
+    m_defaultButton = button;
+}
+
+QAbstractButton *TFrameBase::DefaultButton() const
+{
+    return m_defaultButton;
+}
+
+bool TFrameBase::PressDefault()
+{
+    QAbstractButton *button = DefaultButton();
+    if (!button)
+        return false;
+    if (button->isVisibleTo(this) && button->isEnabled())
+        button->click();
+    return true;
+}
+
+void TFrameBase::keyPressEvent(QKeyEvent *event)
+{
+    if (IsEnterKey(event)) {
+        // A held key would run through the pages faster than they show.
+        if (event->isAutoRepeat() || PressDefault()) {
+            event->accept();
+            return;
+        }
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void TFrameBase::FocusFirstControl()
+{
+    QWidget *window = this->window();
+    // Styles draw the focus of a radio button, a list or a combo box only
+    // once Tab has been pressed in the window; the focus the wizard places
+    // is to be seen before that.
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    if (QWidget *focus = window->focusWidget(); focus && isAncestorOf(focus) && focus->isVisibleTo(window))
+        return;
+    const auto takesTab = [&](QWidget *w) {
+        return isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window) && w->isEnabled();
+    };
+    QWidget *firstButton = nullptr;
+    QWidget *w = window;
+    do {
+        w = w->nextInFocusChain();
+        if (!takesTab(w))
+            continue;
+        // The buttons along the bottom come last: Enter on a focused button
+        // presses that button, and a first Enter should go on, not exit.
+        if (!qobject_cast<QPushButton *>(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        if (!firstButton)
+            firstButton = w;
+    } while (w != window);
+    QAbstractButton *button = DefaultButton();
+    if (button && takesTab(button))
+        button->setFocus(Qt::TabFocusReason);
+    else if (firstButton)
+        firstButton->setFocus(Qt::TabFocusReason);
 }

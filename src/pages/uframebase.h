@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QPointer>
 
+class QAbstractButton;
+
 // Direction of a page switch.
 constexpr int DIR_FORWARD = 0;
 constexpr int DIR_BACKWARD = 1;
@@ -36,8 +38,25 @@ public:
     // The INI section of the page: its class name.
     QString Section() const;
 
+    // The button that Enter presses wherever the focus is on the page (but
+    // on another button): Next or its like. Null for none.
+    virtual QAbstractButton *DefaultButton() const;
+    // Presses the default button when it is shown and enabled; false when
+    // the page has none.
+    bool PressDefault();
+    // Gives the focus to the page's first control in Tab order, or to its
+    // default button when it has no other control, unless the focus is on
+    // the page already (the page chose where it goes).
+    void FocusFirstControl();
+
 protected:
+    void SetDefaultButton(QAbstractButton *button);
+    void keyPressEvent(QKeyEvent *event) override;
+
     // Posts a navigation request (NAV_EXIT, NAV_NEXT, NAV_BACK) to the main
     // window; it is handled once the current handler has returned.
     static void Navigate(WPARAM kind);
+
+private:
+    QPointer<QAbstractButton> m_defaultButton;
 };

@@ -87,6 +87,7 @@ TFrameDevIPCfg::TFrameDevIPCfg(QWidget *parent)
     QWidget::setTabOrder(IPEditGateway, IPEditIP);
     QWidget::setTabOrder(IPEditIP, IPEditMask);
 
+    SetDefaultButton(BtnNext);
     connect(BtnNext, &QPushButton::clicked, this, &TFrameDevIPCfg::BtnNextClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFrameDevIPCfg::BtnBackClick);
     connect(BtnExit, &QPushButton::clicked, this, &TFrameDevIPCfg::BtnExitClick);
@@ -188,6 +189,13 @@ void TFrameDevIPCfg::BtnNextClick()
 {
     if (m_apply.IsOpen())
         return;
+    // Next leaves the box being typed in: its empty fields become 0 as when
+    // the focus goes. Enter, and Next that takes no focus from a click, do
+    // not move the focus themselves.
+    if (QWidget *focus = window()->focusWidget())
+        for (TFrameIPEditRect *box : {IPEditIP, IPEditMask, IPEditGateway, IPEditDNS1, IPEditDNS2})
+            if (box->isAncestorOf(focus))
+                box->FrameExit();
     IpConfig &n = g_Var.NewIPSettings;
     n.IP_MODE = RBtnDHCP->isChecked() ? 1 : 0;
 

@@ -67,6 +67,7 @@ TFrameDevList::TFrameDevList(QWidget *parent)
     TimerSearch->setObjectName(QStringLiteral("TimerSearch"));
     TimerSearch->setSingleShot(false);
 
+    SetDefaultButton(BtnCfg);
     connect(BtnRefresh, &QPushButton::clicked, this, &TFrameDevList::BtnRefreshClick);
     connect(BtnCfg, &QPushButton::clicked, this, &TFrameDevList::BtnCfgClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFrameDevList::BtnBackClick);

@@ -102,6 +102,9 @@ TFrameIPEditRect::TFrameIPEditRect(QWidget *parent)
         connect(field, &QLineEdit::textChanged, this, [this, field] { FieldChange(field); });
         Fields << field;
     }
+    // Tab passes over a widget that has a focus proxy: the first field is
+    // the box's Tab stop.
+    Fields.first()->setFocusPolicy(Qt::StrongFocus);
     setFocusPolicy(Qt::TabFocus);
     setFocusProxy(Fields.first());
     connect(qApp, &QApplication::focusChanged, this, &TFrameIPEditRect::FocusChanged);

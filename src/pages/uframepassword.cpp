@@ -48,11 +48,10 @@ TFramePassword::TFramePassword(QWidget *parent)
     LbInfo1->setFont(info);
     MakeBold(LbInfo1, 5197647);
 
+    SetDefaultButton(BtnLogin);
     connect(BtnLogin, &QPushButton::clicked, this, &TFramePassword::BtnLoginClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFramePassword::BtnBackClick);
     connect(BtnExit, &QPushButton::clicked, this, &TFramePassword::BtnExitClick);
-    // Enter in the password box logs in, as the default button would.
-    connect(EdtPassword, &QLineEdit::returnPressed, this, &TFramePassword::BtnLoginClick);
 }
 
 void TFramePassword::Init()

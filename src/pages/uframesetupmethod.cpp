@@ -64,6 +64,7 @@ TFrameSetupMethod::TFrameSetupMethod(QWidget *parent)
         r->hide();
     RBtnSetIPDHCP->setChecked(true);
 
+    SetDefaultButton(BtnNext);
     connect(BtnNext, &QPushButton::clicked, this, &TFrameSetupMethod::BtnNextClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFrameSetupMethod::BtnBackClick);
     connect(BtnExit, &QPushButton::clicked, this, &TFrameSetupMethod::BtnExitClick);

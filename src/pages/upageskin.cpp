@@ -21,7 +21,9 @@ TTrifaceBtn *NewPageButton(QWidget *page, const char *name, const char *caption,
     button->setObjectName(QString::fromLatin1(name));
     button->setText(QString::fromLatin1(caption));
     button->setGeometry(left, 288, 85, 21);
-    button->setFocusPolicy(Qt::ClickFocus);
+    // Reached by Tab; a click leaves the focus where it was, so that the
+    // mouse sees no focus mark.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 

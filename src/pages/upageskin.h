@@ -7,7 +7,8 @@ class QWidget;
 class TTrifaceBtn;
 
 // What every wizard page shares: a 600 x 324 background picture and
-// three-face buttons of 85 x 21 at top 288 that the keyboard's Tab skips.
+// three-face buttons of 85 x 21 at top 288 that Tab reaches and a click does
+// not focus.
 
 QLabel *NewPageBackground(QWidget *page);
 TTrifaceBtn *NewPageButton(QWidget *page, const char *name, const char *caption, int left);

@@ -46,6 +46,7 @@ TFrameSetWlMethod::TFrameSetWlMethod(QWidget *parent)
     LbClickNext->setGeometry(300, 225, 255, 18);
     RBtnManual->setChecked(true);
 
+    SetDefaultButton(BtnNext);
     connect(BtnNext, &QPushButton::clicked, this, &TFrameSetWlMethod::BtnNextClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFrameSetWlMethod::BtnBackClick);
     connect(BtnExit, &QPushButton::clicked, this, &TFrameSetWlMethod::BtnExitClick);

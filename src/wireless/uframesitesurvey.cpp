@@ -27,6 +27,7 @@ TFrameSiteSurvey::TFrameSiteSurvey(QWidget *parent)
 {
     SurveyList->setGeometry(16, 24, 543, 190);
     BtnRefresh->setGeometry(474, 224, 85, 21);
+    SetDefaultButton(BtnNext);
     connect(BtnRefresh, &QPushButton::clicked, this, &TFrameSiteSurvey::BtnRefreshClick);
     connect(SurveyList, &QTreeWidget::itemSelectionChanged, this, &TFrameSiteSurvey::SurveyListSelectItem);
     connect(BtnNext, &QPushButton::clicked, this, &TFrameSiteSurvey::BtnNextClick);

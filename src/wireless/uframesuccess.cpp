@@ -32,6 +32,8 @@ TFrameSuccess::TFrameSuccess(QWidget *parent)
     LbSuccess2->setGeometry(40, 104, 495, 60);
     BtnNext->hide();
 
+    // Exit stands in Next's place: the last page is left by Enter too.
+    SetDefaultButton(BtnExit);
     connect(BtnExit, &QPushButton::clicked, this, &TFrameSuccess::BtnExitClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFrameSuccess::BtnBackClick);
     connect(BtnNext, &QPushButton::clicked, this, &TFrameSuccess::BtnNextClick);

@@ -78,6 +78,7 @@ TFrameWlModeSel::TFrameWlModeSel(QWidget *parent)
     RBtnWirelessBridge->setObjectName(QStringLiteral("RBtnWirelessBridge"));
     RBtnWirelessBridge->setGeometry(20, 108, 300, 18);
 
+    SetDefaultButton(BtnNext);
     connect(BtnNext, &QPushButton::clicked, this, &TFrameWlModeSel::BtnNextClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFrameWlModeSel::BtnBackClick);
     connect(BtnExit, &QPushButton::clicked, this, &TFrameWlModeSel::BtnExitClick);

@@ -59,6 +59,11 @@ void TFrameWlProfile::AfterEnter(TFrameBase *fromPage, int direction, LPARAM par
     TFrameBase::AfterEnter(fromPage, direction, param);
 }
 
+QAbstractButton *TFrameWlProfile::DefaultButton() const
+{
+    return m_current ? m_current->DefaultButton() : nullptr;
+}
+
 bool TFrameWlProfile::Step(bool forward)
 {
     return forward ? GoNext() : GoBack();
@@ -77,6 +82,7 @@ bool TFrameWlProfile::ShowSubPage(TFrameBase *target, int direction)
         target->show();
         target->repaint();
         target->AfterEnter(previous, direction, 0);
+        target->FocusFirstControl();
     }
     m_current = target;
     return true;

@@ -21,6 +21,8 @@ public:
     void Init() override;
     void Done() override;
     void AfterEnter(TFrameBase *fromPage, int direction, LPARAM param) override;
+    // The sub-page's on screen.
+    QAbstractButton *DefaultButton() const override;
 
     // True when the container itself is to be left in that direction.
     bool Step(bool forward);

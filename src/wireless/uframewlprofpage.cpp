@@ -17,6 +17,7 @@ TFrameWlProfPage::TFrameWlProfPage(QWidget *parent, const char *groupCaption)
       BtnBack(NewPageButton(this, "BtnBack", "Back", 389)),
       BtnNext(NewPageButton(this, "BtnNext", "Next", 492))
 {
+    SetDefaultButton(BtnNext);
     connect(BtnExit, &QPushButton::clicked, this, &TFrameWlProfPage::BtnExitClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFrameWlProfPage::BtnBackClick);
     connect(BtnNext, &QPushButton::clicked, this, &TFrameWlProfPage::BtnNextClick);

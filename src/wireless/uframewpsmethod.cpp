@@ -144,6 +144,7 @@ TFrameWPSMethod::TFrameWPSMethod(QWidget *parent)
     connect(RBtnPIN, &QRadioButton::clicked, this, &TFrameWPSMethod::updateinfo);
     connect(EdtSSID, &QLineEdit::textChanged, this, &TFrameWPSMethod::updateinfo);
     connect(EdtPIN, &QLineEdit::textChanged, this, &TFrameWPSMethod::updateinfo);
+    SetDefaultButton(BtnNext);
     connect(BtnNext, &QPushButton::clicked, this, &TFrameWPSMethod::BtnNextClick);
     connect(BtnSelect, &QPushButton::clicked, this, &TFrameWPSMethod::BtnSelectClick);
     connect(BtnExit, &QPushButton::clicked, this, &TFrameWPSMethod::BtnExitClick);

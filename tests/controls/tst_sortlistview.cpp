@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QTest>
 
 namespace {
@@ -190,6 +192,41 @@ private slots:
         TIniLock lock(ini);
         ApplyTexts(&st.window, QStringLiteral("Page"), *lock);
         QCOMPARE(st.list->headerItem()->text(1), QStringLiteral("SSID"));
+    }
+
+    void arrowKeysSelect_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("one row, down") << 1 << int(Qt::Key_Down) << 0;
+        QTest::newRow("one row, up") << 1 << int(Qt::Key_Up) << 0;
+        QTest::newRow("three rows, up at the top") << 3 << int(Qt::Key_Up) << 0;
+        QTest::newRow("three rows, down") << 3 << int(Qt::Key_Down) << 1;
+        QTest::newRow("three rows, end") << 3 << int(Qt::Key_End) << 2;
+    }
+
+    // Tabbed into, the list puts its cursor on the first row without
+    // selecting it; an arrow key then selects the row it stops on, also
+    // where the cursor cannot move.
+    void arrowKeysSelect()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, key);
+        QFETCH(int, selected);
+        Stage st;
+        st.list->setSelectionMode(QAbstractItemView::SingleSelection);
+        for (int i = 0; i < rows; ++i)
+            new QTreeWidgetItem(st.list, {QString(), QStringLiteral("net%1").arg(i)});
+        QLineEdit *before = new QLineEdit(&st.window);
+        before->show();
+        before->setFocus();
+        QTest::keyClick(st.window.windowHandle(), Qt::Key_Tab);
+        QTRY_VERIFY(st.list->hasFocus());
+        QVERIFY(st.list->selectedItems().isEmpty());
+        QTest::keyClick(st.window.windowHandle(), Qt::Key(key));
+        QCOMPARE(st.list->selectedItems().size(), 1);
+        QCOMPARE(st.list->indexOfTopLevelItem(st.list->selectedItems().first()), selected);
     }
 
     void centerEditCentresItsText()

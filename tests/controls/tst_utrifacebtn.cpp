@@ -1,6 +1,7 @@
 #include "controls/utrifacebtn.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -220,6 +221,33 @@ private slots:
         QCOMPARE(st.Seen({1, 1}), QColor(0x20, 0x60, 0xC0));
         st.btn->SetFocusRect(false);
         QCOMPARE(st.Seen({0, 0}), QColor(0x20, 0x60, 0xC0));
+    }
+
+    // Shaped, the corner brackets would be cut away: the focus shows as a
+    // ring along the outline instead, the face inside it untouched, and
+    // goes with the focus.
+    void focusedShapedFaceShowsARing()
+    {
+        Stage st;
+        auto *other = new QLineEdit(&st.window);
+        other->setGeometry(10, 50, 80, 20);
+        other->show();
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        const QColor body(0x20, 0x60, 0xC0);
+        st.btn->SetFace(RoundedFace(body.rgb()));
+        st.btn->SetAutoShape(true);
+        QVERIFY(!st.btn->FocusRect());
+        QCOMPARE(st.Seen({42, 0}), body);
+        st.btn->setFocus();
+        QTRY_VERIFY(st.btn->hasFocus());
+        for (QPoint edge : {QPoint(42, 0), QPoint(42, 1), QPoint(0, 10), QPoint(84, 10), QPoint(42, 20), QPoint(2, 1)})
+            QVERIFY2(st.Seen(edge) != body, qPrintable(QStringLiteral("%1,%2").arg(edge.x()).arg(edge.y())));
+        for (QPoint inside : {QPoint(42, 2), QPoint(42, 10), QPoint(3, 10), QPoint(81, 18)})
+            QCOMPARE(st.Seen(inside), body);
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(st.Seen({42, 0}), body);
     }
 
     void glyphPlacement_data()

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 
 namespace {
 
@@ -351,6 +352,64 @@ private slots:
         QTest::mouseClick(launcher.BtnUG_QIG, Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(m_shell->Opened, quickGuide);
         launcher.hide();
+    }
+
+    // The arrow keys and Tab go round the buttons in screen order (the
+    // guide's links too, once unfolded), Enter and Space press, and the
+    // focused button shows the focus.
+    void keyboardAlone()
+    {
+        Configure("[Product]\nProductReg=https://reg.example/\n");
+        TFormAutorun launcher;
+        launcher.show();
+        launcher.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&launcher));
+        const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QTest::keyClick(launcher.windowHandle(), k, m);
+        };
+        const auto focus = [] {
+            QWidget *w = QApplication::focusWidget();
+            return w ? w->objectName() : QString();
+        };
+        const auto picture = [&](QWidget *w) { return launcher.grab().toImage().copy(w->geometry()); };
+        QCOMPARE(focus(), QStringLiteral("BtnSetupWizard"));
+        const QImage guideUnfocused = picture(launcher.BtnUG);
+        key(Qt::Key_Down);
+        QCOMPARE(focus(), QStringLiteral("BtnUG"));
+        QVERIFY(picture(launcher.BtnUG) != guideUnfocused);
+        key(Qt::Key_Return);
+        QVERIFY(launcher.BtnUG_UG->isVisible());
+        key(Qt::Key_Down);
+        QCOMPARE(focus(), QStringLiteral("BtnUG_UG"));
+        key(Qt::Key_Right);
+        QCOMPARE(focus(), QStringLiteral("BtnUG_QIG"));
+        const QImage linkFocused = picture(launcher.BtnUG_QIG);
+        key(Qt::Key_Space);
+        QCOMPARE(m_shell->Opened, QStringList{"QIG"});
+        key(Qt::Key_Down);
+        QCOMPARE(focus(), QStringLiteral("BtnProductReg"));
+        QVERIFY(picture(launcher.BtnUG_QIG) != linkFocused);
+        key(Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(m_shell->Opened, (QStringList{"QIG", "https://reg.example/"}));
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), QStringLiteral("BtnExit"));
+        key(Qt::Key_Down);
+        QCOMPARE(focus(), QStringLiteral("BtnSetupWizard"));
+        key(Qt::Key_Up);
+        QCOMPARE(focus(), QStringLiteral("BtnExit"));
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(focus(), QStringLiteral("BtnProductReg"));
+        key(Qt::Key_Up);
+        key(Qt::Key_Up);
+        key(Qt::Key_Up);
+        QCOMPARE(focus(), QStringLiteral("BtnUG"));
+        key(Qt::Key_Space);
+        QVERIFY(!launcher.BtnUG_UG->isVisible());
+        key(Qt::Key_Down);
+        QCOMPARE(focus(), QStringLiteral("BtnProductReg"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        QVERIFY(!launcher.isVisible());
     }
 
     void exitButtonCloses()

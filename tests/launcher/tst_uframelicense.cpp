@@ -300,7 +300,8 @@ private slots:
         QCOMPARE(page->GBoxLicense->title(), QStringLiteral(" License Agreement "));
         for (auto *b : {page->BtnExit, page->BtnBack, page->BtnNext}) {
             QCOMPARE(b->y(), 288);
-            QCOMPARE(b->focusPolicy() & Qt::TabFocus, 0);
+            // Tab reaches the buttons; a click does not focus them.
+            QCOMPARE(b->focusPolicy(), Qt::TabFocus);
             QVERIFY(!b->Face().isNull());
         }
         QCOMPARE(page->BtnBack->x(), 389);

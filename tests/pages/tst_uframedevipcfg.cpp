@@ -136,8 +136,15 @@ private slots:
     }
 
     void validation_data() { AddIPValidationRows(); }
+    void validation() { Validation(false); }
 
-    void validation()
+    // Enter in the last box typed in presses Next, which leaves that box
+    // as the click on Next does.
+    void validationByEnter_data() { AddIPValidationRows(); }
+    void validationByEnter() { Validation(true); }
+
+private:
+    void Validation(bool byEnter)
     {
         QFETCH(QString, address);
         QFETCH(QString, mask);
@@ -152,7 +159,10 @@ private slots:
         TypeAddress(m_page->IPEditGateway, gateway);
         const IpConfig before = g_Var.NewIPSettings;
         TMessageBoxAnswerer answerer(QMessageBox::Ok);
-        QTest::mouseClick(m_page->BtnNext, Qt::LeftButton);
+        if (byEnter)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        else
+            QTest::mouseClick(m_page->BtnNext, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !answerer.Texts.isEmpty(); }, 5000));
         QCOMPARE(answerer.Texts, QStringList{message});
         QCOMPARE(answerer.Captions, QStringList{g_Var.MsgTitle});
@@ -166,6 +176,7 @@ private slots:
         }
     }
 
+private slots:
     void unchangedSettingsSendNothing()
     {
         Enter({0, Ip("192.168.0.20"), Ip("255.255.255.0"), Ip("192.168.0.1"), 0, 0});
