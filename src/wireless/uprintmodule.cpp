@@ -17,9 +17,14 @@ const TPrintApi *TPrintModule::Api(const QString &path, QString *why)
         return m_api;
     // Never unloaded: the printer it made lives as long as the page.
     QLibrary library(path.isEmpty() ? DefaultPath() : path);
+    if (!library.load()) {
+        *why = library.errorString();
+        return nullptr;
+    }
     const auto entry = reinterpret_cast<const TPrintApi *(*)()>(library.resolve(PrintApiEntry));
     if (!entry) {
-        *why = library.errorString();
+        // Qt leaves the reason of a failed look-up empty.
+        *why = QStringLiteral("%1: no %2 in it").arg(library.fileName(), QLatin1String(PrintApiEntry));
         return nullptr;
     }
     const TPrintApi *api = entry();
