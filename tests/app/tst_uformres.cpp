@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,6 +50,23 @@ private slots:
     void init() { m_errors.clear(); }
     void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
 
+    // The built-in pictures are shown without an image decoder: no image
+    // format plugin is loaded for them. First, before anything decodes.
+    void builtInWithoutDecoder()
+    {
+        Configure("");
+        auto res = Create();
+        for (const TFormRes::TImageField &f : TFormRes::ImageFields())
+            QVERIFY(!((*res).*f.Field).Get().isNull());
+        QVERIFY(!res->ImgsType.Get().isEmpty());
+        QVERIFY(!res->SortInc.Get().isNull());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        for (const char *plugin : {"libqjpeg", "libqgif", "libqico", "libjpeg"})
+            QVERIFY2(!mapped.contains(plugin), plugin);
+    }
+
     void builtInPictures_data()
     {
         QTest::addColumn<QString>("field");
@@ -75,6 +93,14 @@ private slots:
         const QImage *img = res->Image(field);
         QVERIFY(img);
         QCOMPARE(img->size(), size);
+        // The pixels of the picture as drawn, decoded as a skin file is.
+        const bool bitmap = field.startsWith(QLatin1String("ImgBtn")) && !field.startsWith(QLatin1String("ImgBtnUG_"));
+        QImageReader drawn(QStringLiteral(SWP_DRAWN_SKIN_DIR "/") + field +
+                           (bitmap ? QStringLiteral(".bmp") : QStringLiteral(".jpg")));
+        const QImage expected = drawn.read();
+        QVERIFY2(!expected.isNull(), qPrintable(drawn.errorString()));
+        QCOMPARE(img->format(), expected.format());
+        QVERIFY(*img == expected);
         if (field.startsWith(QLatin1String("ImgBtn")) && !field.startsWith(QLatin1String("ImgBtnUG_"))) {
             // A shaped face: fuchsia corners cut away, the middle kept.
             TTrifaceBtn btn;
