@@ -8,12 +8,10 @@
 // each, taken in turns, offscreen.
 //   bench_print [ROUNDS]
 
-#include "../support/fakeudp.h"
+#include "benchwizard.h"
 #include "mappedlibs.h"
 
-#include "app/uformmain.h"
 #include "controls/utrifacebtn.h"
-#include "protocol/uformudpinstance.h"
 #include "wireless/uframewlprofconfirm.h"
 #include "wireless/uframewlprofile.h"
 #include "wireless/uframewlprofsecurity.h"
@@ -98,24 +96,9 @@ int Run(bool linked)
     char name[] = "bench_print";
     char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    g_Var.Password = QStringLiteral("bench");
-    g_Var.NonWorking = false;
-    g_Var.DeviceMode = DEVICE_AP;
     g_Var.WlSetupMethod = 1;
-    std::memcpy(g_Var.SelectedDevice.Mac, kUnitA, 6);
-    FakeWire wire;
-    auto engine = MakeFakeEngine(wire, {MakeAdapter("eth0", 0x0A, {{"192.168.1.10", "255.255.255.0"}})});
-    engine->SendDiscover(0, true);
-    engine->TimerWait.stop();
-    engine->State = REQ_NONE;
-    engine->LoggedIn = true;
-    SetFormUDP(engine.get());
-    auto form = std::make_unique<TFormMain>();
-    SetMainWindow(form.get());
-    form->show();
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
-    form->SwitchPage(nullptr, DIR_BACKWARD, 0);
+    TBenchWizard bench(DEVICE_AP);
+    TFormMain *form = bench.Form.get();
     auto *profile = qobject_cast<TFrameWlProfile *>(form->Page(TFormMain::pgWlProfile));
     if (!profile || !form->SwitchPage(profile, DIR_FORWARD, 0)) {
         std::fprintf(stderr, "bench_print: the wireless profile page is not there\n");
@@ -162,9 +145,6 @@ int Run(bool linked)
                 RssKb());
     std::fflush(stdout);
     app.removeEventFilter(&watch);
-    SetMainWindow(nullptr);
-    form.reset();
-    SetFormUDP(nullptr);
     return 0;
 }
 
