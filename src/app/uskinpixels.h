@@ -15,7 +15,7 @@ struct TSkinPixelsHeader
     std::uint32_t Height;
     std::uint32_t BytesPerLine;
     std::uint32_t Format; // QImage::Format
-    std::uint32_t Reserved[3]; // keeps the rows 16-byte aligned after it
+    std::uint32_t Reserved[3]; // a 32-byte header keeps the rows as aligned as the file
 };
 static_assert(sizeof(TSkinPixelsHeader) == 32);
 

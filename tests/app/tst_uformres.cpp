@@ -1,11 +1,14 @@
 #include "app/uformres.h"
 #include "app/uglobalvar.h"
+#include "app/uskinpixels.h"
 #include "controls/utrifacebtn.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QResource>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -101,6 +104,10 @@ private slots:
         QVERIFY2(!expected.isNull(), qPrintable(drawn.errorString()));
         QCOMPARE(img->format(), expected.format());
         QVERIFY(*img == expected);
+        // Shown from the program's own data, not from a copy.
+        const QResource compiled(QStringLiteral(":/skin/") + QFileInfo(drawn.fileName()).fileName() +
+                                 QLatin1String(SkinPixelsSuffix));
+        QCOMPARE(img->constBits(), compiled.data() + sizeof(TSkinPixelsHeader));
         if (field.startsWith(QLatin1String("ImgBtn")) && !field.startsWith(QLatin1String("ImgBtnUG_"))) {
             // A shaped face: fuchsia corners cut away, the middle kept.
             TTrifaceBtn btn;
