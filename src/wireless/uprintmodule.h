@@ -9,7 +9,7 @@
 class TPrintModule
 {
 public:
-    // The module in the program's own folder.
+    // The module in the folder "modules" in the program's own folder.
     static QString DefaultPath();
 
     // The module's table, loaded from path (empty: DefaultPath()) on the

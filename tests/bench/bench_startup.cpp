@@ -150,9 +150,10 @@ int main(int argc, char **argv)
     QFile::copy(QString::fromLocal8Bit(argv[1]), wizardPath);
     QFile::setPermissions(wizardPath, QFile::permissions(wizardPath) | QFile::ExeOwner);
     // Its print module beside it, as installed (opened only on Print).
-    const QString module = QFileInfo(QString::fromLocal8Bit(argv[1])).dir().filePath(QStringLiteral("swp-print.so"));
-    if (QFileInfo::exists(module))
-        QFile::copy(module, folder.filePath(QStringLiteral("swp-print.so")));
+    const QString module = QStringLiteral("modules/swp-print.so");
+    const QDir built = QFileInfo(QString::fromLocal8Bit(argv[1])).dir();
+    if (built.exists(module) && QDir(folder.path()).mkpath(QStringLiteral("modules")))
+        QFile::copy(built.filePath(module), folder.filePath(module));
     const Program wizard{wizardPath, folder.path()};
     const Program minimal{QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath(), folder.path()};
     const Program minimalText{QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath(), folder.path()};

@@ -165,7 +165,7 @@ install() {
         fail "/usr/bin/swp-wizard does not lead to /usr/lib/swp-wizard/swp-wizard"
     # The program opens its print module on the first Print: it sits beside
     # the program, and the package's dependencies bring what it links.
-    module=/usr/lib/swp-wizard/swp-print.so
+    module=/usr/lib/swp-wizard/modules/swp-print.so
     [ -f "$module" ] || fail "no print module $module"
     missing=$(ldd "$module" | grep 'not found' || true)
     [ -z "$missing" ] || fail "the print module lacks libraries: $missing"
