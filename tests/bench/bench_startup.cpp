@@ -3,7 +3,7 @@
 // in. Run in a network namespace of its own (make bench does that).
 //
 // Start-up: time from just before the process is started to its first
-// paint, the peak resident size then and the shared libraries mapped then;
+// paint, its CPU time, peak resident size and shared libraries mapped then;
 // the median of ROUNDS runs each, taken in turns. The targets are against the
 // minimal window with one line of text (minimal_text.cpp): reading the
 // system's font configuration costs any program that shows text the same.
@@ -44,6 +44,7 @@ struct Start
 {
     double Ms = -1;
     double PeakMb = -1;
+    double CpuMs = -1;
     QStringList Libraries;
 };
 
@@ -71,11 +72,12 @@ bool Launch(const Program &p, QProcess &process, bool stay, Start &out, const QS
     while (!line.contains('\n') && process.waitForReadyRead(30000))
         line += process.readAllStandardOutput();
     const QList<QByteArray> parts = line.trimmed().split(' ');
-    if (parts.size() < 3 || parts[0] != "first-paint")
+    if (parts.size() < 4 || parts[0] != "first-paint")
         return false;
     out.Ms = static_cast<double>(parts[1].toLongLong() - t0) / 1e6;
     out.PeakMb = parts[2].toDouble() / 1024.0;
-    out.Libraries = QString::fromLocal8Bit(parts.value(3)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    out.CpuMs = parts[3].toDouble() / 1e6;
+    out.Libraries = QString::fromLocal8Bit(parts.value(4)).split(QLatin1Char(','), Qt::SkipEmptyParts);
     return true;
 }
 
@@ -160,7 +162,7 @@ int main(int argc, char **argv)
     const Program *programs[3] = {&wizard, &minimal, &minimalText};
     const char *names[3] = {"swp-wizard", "minimal", "minimal with text"};
 
-    std::vector<double> ms[3], mb[3];
+    std::vector<double> ms[3], mb[3], cpuMs[3];
     QStringList libraries[3];
     for (int r = 0; r < rounds; ++r) {
         for (int i = 0; i < 3; ++i) {
@@ -174,6 +176,7 @@ int main(int argc, char **argv)
             p.waitForFinished(10000);
             ms[i].push_back(s.Ms);
             mb[i].push_back(s.PeakMb);
+            cpuMs[i].push_back(s.CpuMs);
             libraries[i] = s.Libraries;
         }
     }
@@ -183,6 +186,11 @@ int main(int argc, char **argv)
     std::printf("  %-36s %8.1f ms    window with a line of text %6.1f ms    ratio %.2f (target <= 1.15)\n",
                 "launcher first paint", wMs, tMs, wMs / tMs);
     std::printf("  %-36s %8s       empty window %6.1f ms    ratio %.2f\n", "", "", mMs, wMs / mMs);
+    // CPU time is what a busy machine disturbs least.
+    const double wCpu = Median(cpuMs[0]), mCpu = Median(cpuMs[1]), tCpu = Median(cpuMs[2]);
+    std::printf("  %-36s %8.1f ms    window with a line of text %6.1f ms    ratio %.2f\n",
+                "its CPU time (process, all threads)", wCpu, tCpu, wCpu / tCpu);
+    std::printf("  %-36s %8s       empty window %6.1f ms    ratio %.2f\n", "", "", mCpu, wCpu / mCpu);
     std::printf("  %-36s %8.1f MB    window with a line of text %6.1f MB    ratio %.2f (target <= 1.1)\n",
                 "peak resident memory at first paint", wMb, tMb, wMb / tMb);
     std::printf("  %-36s %8s       empty window %6.1f MB    ratio %.2f\n", "", "", mMb, wMb / mMb);
