@@ -7,11 +7,11 @@
 #include "pages/uframesetupmethod.h"
 #include "pages/upageskin.h"
 #include "pages/upagewidgets.h"
+#include "platform/uipv4text.h"
 #include "protocol/uformudp.h"
 #include "protocol/uformudpinstance.h"
 
 #include <QGroupBox>
-#include <QHostAddress>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -168,7 +168,7 @@ std::optional<TFrameDevIPCfg::TFailure> TFrameDevIPCfg::Validate() const
         entry.Gateway = BoxAddress(IPEditGateway);
     const TFormUDP *udp = FormUDP();
     if (udp && !udp->LocalIP.isEmpty())
-        entry.LocalAddress = QHostAddress(udp->LocalIP).toIPv4Address();
+        entry.LocalAddress = CIPv4Text::Parse(udp->LocalIP).value_or(0);
     if (const auto failure = CheckStaticIp(entry))
         return TFailure{failure->Key, failure->Text};
     return std::nullopt;

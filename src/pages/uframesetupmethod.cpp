@@ -4,11 +4,11 @@
 #include "controls/utrifacebtn.h"
 #include "pages/upageskin.h"
 #include "pages/upagewidgets.h"
+#include "platform/uipv4text.h"
 #include "platform/ushell.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
-#include <QHostAddress>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -73,7 +73,7 @@ TFrameSetupMethod::TFrameSetupMethod(QWidget *parent)
 
 QString TFrameSetupMethod::AddressText(std::uint32_t address)
 {
-    return QHostAddress(address).toString();
+    return CIPv4Text::Format(address);
 }
 
 QString TFrameSetupMethod::GatewayText(std::uint32_t gateway)

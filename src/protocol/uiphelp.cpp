@@ -1,6 +1,8 @@
 #include "uiphelp.h"
 
-#include <QNetworkInterface>
+#include "platform/uipv4text.h"
+#include "platform/unetinterfaces.h"
+
 #include <algorithm>
 
 bool ParseMacText(const QString &text, std::uint8_t mac[6])
@@ -22,27 +24,21 @@ bool ParseMacText(const QString &text, std::uint8_t mac[6])
 
 std::optional<QList<TAdapterInfo>> ReadAdapters()
 {
-    QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
-    if (all.isEmpty())
+    const auto all = CNetInterfaces::Read();
+    if (!all)
         return std::nullopt;
-    std::stable_sort(all.begin(), all.end(),
-                     [](const QNetworkInterface &a, const QNetworkInterface &b) { return a.index() < b.index(); });
 
     QList<TAdapterInfo> adapters;
-    for (const QNetworkInterface &iface : all) {
-        const auto flags = iface.flags();
-        if (flags.testFlag(QNetworkInterface::IsLoopBack) || !flags.testFlag(QNetworkInterface::IsUp)
-            || !flags.testFlag(QNetworkInterface::CanBroadcast))
+    for (const TNetInterface &iface : *all) {
+        if (iface.Has(TNetInterface::Loopback) || !iface.Has(TNetInterface::Up)
+            || !iface.Has(TNetInterface::CanBroadcast))
             continue;
         TAdapterInfo info;
-        ParseMacText(iface.hardwareAddress(), info.Mac);
-        info.Description = iface.name();
-        for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
-            const QHostAddress ip = entry.ip();
-            if (ip.protocol() != QAbstractSocket::IPv4Protocol)
-                continue;
-            info.Addresses.append({ip.toString(), entry.netmask().toString()});
-        }
+        if (iface.HardwareAddress.size() == 6)
+            std::copy(iface.HardwareAddress.begin(), iface.HardwareAddress.end(), info.Mac);
+        info.Description = iface.Name;
+        for (const TNetAddress &entry : iface.Addresses)
+            info.Addresses.append({CIPv4Text::Format(entry.Ip), CIPv4Text::Format(entry.Netmask)});
         adapters.append(info);
     }
     return adapters;

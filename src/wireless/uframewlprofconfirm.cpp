@@ -5,6 +5,7 @@
 #include "app/uutility.h"
 #include "controls/utrifacebtn.h"
 #include "pages/upageskin.h"
+#include "platform/uipv4text.h"
 #include "protocol/uformudp.h"
 #include "protocol/uformudpinstance.h"
 #include "uwirelesscommon.h"
@@ -14,7 +15,6 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QGroupBox>
-#include <QHostAddress>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -26,7 +26,7 @@ constexpr int RowStep = 18;
 
 QString Dotted(std::uint32_t address)
 {
-    return QHostAddress(address).toString();
+    return CIPv4Text::Format(address);
 }
 
 // Names a file's type by its name only: Qt's own provider reads files to

@@ -1,6 +1,6 @@
 #include "app/uvaluerules.h"
+#include "platform/uipv4text.h"
 
-#include <QHostAddress>
 #include <QTest>
 
 namespace {
@@ -9,7 +9,7 @@ std::optional<std::uint32_t> Addr(const char *text)
 {
     if (!text)
         return std::nullopt;
-    return QHostAddress(QString::fromLatin1(text)).toIPv4Address();
+    return CIPv4Text::Parse(QString::fromLatin1(text)).value_or(0);
 }
 
 QByteArray KeyOf(const std::optional<TValueFailure> &f)

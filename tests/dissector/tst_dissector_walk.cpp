@@ -12,8 +12,8 @@
 #include "../support/fakeudp.h"
 
 #include "app/udebug.h"
+#include "platform/uipv4text.h"
 
-#include <QHostAddress>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,7 +35,7 @@ const QList<int> kWpsStatuses{3, 4, 5, 6, 9, 11, 12, 15, 18, 19, 22, 23, 26, 34}
 
 std::uint32_t Ip(const char *text)
 {
-    return QHostAddress(QString::fromLatin1(text)).toIPv4Address();
+    return CIPv4Text::Parse(QString::fromLatin1(text)).value_or(0);
 }
 
 } // namespace

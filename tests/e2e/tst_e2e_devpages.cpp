@@ -12,10 +12,10 @@
 #include "pages/uframeipeditrect.h"
 #include "pages/uframepassword.h"
 #include "pages/uframesetupmethod.h"
+#include "platform/uipv4text.h"
 #include "protocol/uformudp.h"
 
 #include <QFile>
-#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -260,8 +260,8 @@ private slots:
         QVERIFY(w.Messages().isEmpty());
         // Read back from the unit after the change.
         QCOMPARE(g_Var.CurIPSettings.IP_MODE, 0);
-        QCOMPARE(QHostAddress(g_Var.CurIPSettings.LAN_IP).toString(), QStringLiteral("192.168.1.50"));
-        QCOMPARE(QHostAddress(g_Var.CurIPSettings.LAN_GATEWAY).toString(), QStringLiteral("192.168.1.2"));
+        QCOMPARE(CIPv4Text::Format(g_Var.CurIPSettings.LAN_IP), QStringLiteral("192.168.1.50"));
+        QCOMPARE(CIPv4Text::Format(g_Var.CurIPSettings.LAN_GATEWAY), QStringLiteral("192.168.1.2"));
         const QJsonObject ip = unit.State(UnitMac).value("ip").toObject();
         QCOMPARE(ip.value("dhcp").toBool(), false);
         QCOMPARE(ip.value("address").toString(), QStringLiteral("192.168.1.50"));

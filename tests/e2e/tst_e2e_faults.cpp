@@ -11,11 +11,11 @@
 #include "app/uglobalvar.h"
 #include "controls/utrifacebtn.h"
 #include "pages/uframesetupmethod.h"
+#include "platform/unetinterfaces.h"
 #include "protocol/uformudp.h"
 #include "protocol/upacket.h"
 
 #include <QFile>
-#include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -139,7 +139,8 @@ private slots:
         // The delays of the table are chosen against waits at a twentieth of
         // their real length (login 250 ms, configuration read 750 ms, ...).
         CE2EWizard w(testMode ? QByteArray("NonWorking=1\n") : QByteArray(), FaultWaitScale);
-        const QString own = QNetworkInterface::interfaceFromName(QStringLiteral("eth0")).hardwareAddress().toLower();
+        const std::optional<TNetInterface> eth0 = CNetInterfaces::Find(QStringLiteral("eth0"));
+        const QString own = eth0 ? QString::fromLatin1(eth0->HardwareAddress.toHex(':')) : QString();
         const QString client = MacColons(w.Udp().ClientId);
         for (QString &a : unitArgs)
             a.replace(QStringLiteral("{own}"), own).replace(QStringLiteral("{client}"), client);

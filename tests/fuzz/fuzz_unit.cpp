@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <cstdlib>
 #include <cstring>
 
@@ -121,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Bench &b = *g_bench;
     const int flags = data[0];
     CUnitEmulator &unit = (flags & 4) ? *b.faulty : *b.plain;
-    const QHostAddress client(QStringLiteral("10.0.0.2"));
+    const std::uint32_t client = 0x0A000002; // 10.0.0.2
     if (flags & 1)
         unit.Inject(b.login, client, CLIENT_PORT);
     QByteArray datagram(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));

@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSocketNotifier>
 #include <QTest>
-#include <QUdpSocket>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -30,22 +30,41 @@ class Responder final : public QObject
 public:
     QByteArray Reply;
 
+    ~Responder() override
+    {
+        m_readable.reset();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
     bool Open(CNetnsLab &lab, const QString &ns)
     {
-        bool ok = false;
-        lab.In(ns, [&] { ok = m_socket.bind(QHostAddress::AnyIPv4, UNIT_PORT, QUdpSocket::ShareAddress); });
-        connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
-            while (m_socket.hasPendingDatagrams()) {
-                QHostAddress from;
-                m_socket.readDatagram(nullptr, 0, &from);
-                m_socket.writeDatagram(Reply, from, CLIENT_PORT);
+        lab.In(ns, [&] { m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); });
+        const int one = 1;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(UNIT_PORT);
+        if (m_fd < 0 || ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0
+            || ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+            return false;
+        m_readable = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        connect(m_readable.get(), &QSocketNotifier::activated, this, [this] {
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            char byte = 0;
+            while (::recvfrom(m_fd, &byte, sizeof byte, 0, reinterpret_cast<sockaddr *>(&from), &length) >= 0) {
+                from.sin_port = htons(CLIENT_PORT);
+                ::sendto(m_fd, Reply.constData(), static_cast<std::size_t>(Reply.size()), 0,
+                         reinterpret_cast<const sockaddr *>(&from), sizeof from);
+                length = sizeof from;
             }
         });
-        return ok;
+        return true;
     }
 
 private:
-    QUdpSocket m_socket;
+    int m_fd = -1;
+    std::unique_ptr<QSocketNotifier> m_readable;
 };
 
 QString CauseName(TDiagCause c)

@@ -6,13 +6,13 @@
 #include "pages/uframedevlist.h"
 #include "pages/uframepassword.h"
 #include "pages/uframesetupmethod.h"
+#include "platform/uipv4text.h"
 #include "platform/ushell.h"
 #include "protocol/udevicerecords.h"
 
 #include "../guitest.h"
 
 #include <QFile>
-#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -22,7 +22,7 @@ namespace {
 
 std::uint32_t Ip(const char *text)
 {
-    return QHostAddress(QString::fromLatin1(text)).toIPv4Address();
+    return CIPv4Text::Parse(QString::fromLatin1(text)).value_or(0);
 }
 
 // On the button's circle, wherever its text ends.

@@ -5,6 +5,7 @@
 #include "controls/utrifacebtn.h"
 #include "pages/uframedevipcfg.h"
 #include "pages/uframeipeditrect.h"
+#include "platform/uipv4text.h"
 #include "platform/umessages.h"
 #include "protocol/uformudp.h"
 #include "protocol/uformudpinstance.h"
@@ -12,7 +13,6 @@
 #include "../guitest.h"
 #include "../support/ipentry.h"
 
-#include <QHostAddress>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -20,7 +20,7 @@ namespace {
 
 std::uint32_t Ip(const char *text)
 {
-    return QHostAddress(QString::fromLatin1(text)).toIPv4Address();
+    return CIPv4Text::Parse(QString::fromLatin1(text)).value_or(0);
 }
 
 // Stands in for the main window: notes navigation requests and passes the
@@ -160,7 +160,7 @@ private slots:
         QVERIFY(m_relay->Navigations.isEmpty());
         if (message == QLatin1String("Unable to connect to the device.")) {
             QCOMPARE(g_Var.NewIPSettings.IP_MODE, 0);
-            QCOMPARE(g_Var.NewIPSettings.LAN_IP, QHostAddress(m_page->IPEditIP->Text()).toIPv4Address());
+            QCOMPARE(g_Var.NewIPSettings.LAN_IP, CIPv4Text::Parse(m_page->IPEditIP->Text()).value_or(0));
         } else {
             QCOMPARE(g_Var.NewIPSettings.LAN_IP, before.LAN_IP); // nothing stored
         }

@@ -212,6 +212,12 @@ void TestSwpCtl::refusedBeforeSending_data()
                                       << QByteArray("exclude each other");
     QTest::newRow("network address") << QStringList{"set", unit, "--ip", "192.168.1.0", "--netmask", "255.255.255.0"}
                                      << QByteArray() << QByteArray("The IP Address entered is invalid.");
+    // Read as octal, .010 would be the eighth host; hex is no dotted decimal either.
+    QTest::newRow("address part with a leading zero")
+        << QStringList{"set", unit, "--ip", "192.168.1.010", "--netmask", "255.255.255.0"} << QByteArray()
+        << QByteArray("The IP Address entered is invalid.");
+    QTest::newRow("hex mask") << QStringList{"set", unit, "--ip", "192.168.1.9", "--netmask", "255.255.255.0x0"}
+                              << QByteArray() << QByteArray("The Subnet Mask entered is invalid.");
     QTest::newRow("mask with a hole") << QStringList{"set", unit, "--ip", "192.168.1.9", "--netmask", "255.0.255.0"}
                                       << QByteArray() << QByteArray("The Subnet Mask entered is invalid.");
     QTest::newRow("gateway elsewhere") << QStringList{"set", unit, "--ip", "192.168.1.9", "--netmask",
@@ -462,7 +468,9 @@ void TestSwpCtl::settingRetriedThroughFreshLogin()
     QCOMPARE(changed.Json()[QLatin1String("result")].toString(), QStringLiteral("changed"));
     QCOMPARE(changed.Json()[QLatin1String("ip")][QLatin1String("address")].toString(), QStringLiteral("192.168.1.61"));
     QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), 2);
-    QCOMPARE(Received(Mac(1), "OP_LOGOUT"), 3); // each run's end, and the retry's
+    // Each run's end, and the retry's. The last is swp-ctl's final datagram:
+    // the unit may log it after swp-ctl has exited.
+    QTRY_COMPARE_WITH_TIMEOUT(Received(Mac(1), "OP_LOGOUT"), 3, 5000);
     QCOMPARE(Received(Mac(1), "OP_LOGIN"), 3);
 }
 

@@ -49,6 +49,10 @@ void TestSwpUnitCli::rejected_data()
     QTest::newRow("address that is not dotted")
         << QStringList{"--config", "FILE"} << QByteArray("{\"units\": [{\"ip\": {\"netmask\": \"1.2.3\"}}]}")
         << "FILE: units[0].ip.netmask: must be a dotted IPv4 address";
+    // Read as octal, .010 would be the eighth host.
+    QTest::newRow("address part with a leading zero")
+        << QStringList{"--config", "FILE"} << QByteArray("{\"units\": [{\"ip\": {\"address\": \"192.168.1.010\"}}]}")
+        << "FILE: units[0].ip.address: must be a dotted IPv4 address";
     QTest::newRow("value out of range")
         << QStringList{"--config", "FILE"} << QByteArray("{\"units\": [{\"wireless\": {\"channel\": 300}}]}")
         << "FILE: units[0].wireless.channel: must be an integer from 0 to 255";

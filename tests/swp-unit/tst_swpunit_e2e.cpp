@@ -4,14 +4,18 @@
 
 #include "../support/fakeudp.h"
 #include "../support/logcapture.h"
+#include "platform/uipv4text.h"
+#include "platform/unetinterfaces.h"
 
-#include <QHostAddress>
-#include <QNetworkInterface>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QUdpSocket>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,7 +26,7 @@ const std::uint8_t kMacB[6] = {0x02, 0x50, 0x43, 0x00, 0x00, 0x0B};
 
 std::uint32_t Ip(const char *text)
 {
-    return QHostAddress(QString::fromLatin1(text)).toIPv4Address();
+    return CIPv4Text::Parse(QString::fromLatin1(text)).value_or(0);
 }
 
 // One swp-unit process in the lan namespace.
@@ -596,8 +600,17 @@ void TestSwpUnitE2E::otherFaults()
 void TestSwpUnitE2E::survivesGarbage()
 {
     UnitProcess *unit = StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A", "--apply-delay", "0"});
-    QUdpSocket sock;
-    const QHostAddress to(QStringLiteral("192.168.1.254"));
+    const int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    QVERIFY(sock >= 0);
+    const auto closeSocket = qScopeGuard([sock] { ::close(sock); });
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(UNIT_PORT);
+    to.sin_addr.s_addr = htonl(Ip("192.168.1.254"));
+    auto sendRaw = [&](const QByteArray &datagram) {
+        ::sendto(sock, datagram.constData(), static_cast<std::size_t>(datagram.size()), 0,
+                 reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    };
     const std::uint8_t client[6] = {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0x01};
     auto send = [&](std::uint8_t opcode, QByteArray payload, bool encipher) {
         QByteArray d(static_cast<qsizetype>(HEADER_SIZE), '\0');
@@ -606,7 +619,7 @@ void TestSwpUnitE2E::survivesGarbage()
         if (encipher)
             rc4_crypt(reinterpret_cast<const std::uint8_t *>("kolma"), 5,
                       reinterpret_cast<std::uint8_t *>(payload.data()), static_cast<int>(payload.size()));
-        sock.writeDatagram(d + payload, to, UNIT_PORT);
+        sendRaw(d + payload);
     };
     // A session first, so that every handler sees the noise.
     QByteArray login(128, '\0');
@@ -629,7 +642,7 @@ void TestSwpUnitE2E::survivesGarbage()
     for (int i = 0; i < 600; ++i) {
         switch (i % 3) {
         case 0: // anything at all
-            sock.writeDatagram(bytes(random.bounded(0, 80)), to, UNIT_PORT);
+            sendRaw(bytes(random.bounded(0, 80)));
             break;
         case 1: // a sound header over noise, every opcode
             send(opcodes[random.bounded(int(std::size(opcodes)))], bytes(random.bounded(0, 300)), false);
@@ -683,8 +696,8 @@ void TestSwpUnitE2E::twoPcInterfaces()
     UnitProcess *unit = StartUnit({"--interface", "unit1", "--mac", "02:50:43:00:00:0A"});
     // Every request leaves through both interfaces; the unit answers each copy.
     QVERIFY(QTest::qWaitFor([] {
-        const QNetworkInterface eth1 = QNetworkInterface::interfaceFromName(QStringLiteral("eth1"));
-        return eth1.flags().testFlag(QNetworkInterface::IsRunning);
+        const std::optional<TNetInterface> eth1 = CNetInterfaces::Find(QStringLiteral("eth1"));
+        return eth1 && eth1->Has(TNetInterface::Running);
     }, 3000));
     const QList<DeviceInfo> devices = Discover();
     QCOMPARE(m_engine->Interfaces().size(), std::size_t(2));

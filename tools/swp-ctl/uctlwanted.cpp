@@ -2,21 +2,18 @@
 
 #include "app/uutility.h"
 #include "app/uvaluerules.h"
+#include "platform/uipv4text.h"
 
-#include <QHostAddress>
 #include <QJsonValue>
 
 QString IpText(std::uint32_t a)
 {
-    return QHostAddress(a).toString();
+    return CIPv4Text::Format(a);
 }
 
 std::optional<std::uint32_t> ParseIp(const QString &text)
 {
-    QHostAddress a;
-    if (text.count(QLatin1Char('.')) != 3 || !a.setAddress(text) || a.protocol() != QAbstractSocket::IPv4Protocol)
-        return std::nullopt;
-    return a.toIPv4Address();
+    return CIPv4Text::Parse(text);
 }
 
 namespace {

@@ -1,10 +1,10 @@
 #include "uunitfinder.h"
 
 #include "app/uutility.h"
+#include "platform/uipv4text.h"
 #include "protocol/uformudp.h"
 
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QTimer>
 
 CUnitFinder::CUnitFinder(TFormUDP &engine) : m_engine(engine) {}
@@ -21,7 +21,7 @@ bool CUnitFinder::Discover(int timeoutMs)
     m_engine.GetDeviceList(found);
     for (const DeviceInfo &d : found) {
         TFoundUnit u{d, QString()};
-        const QString local = QHostAddress(d.LocalIP).toString();
+        const QString local = CIPv4Text::Format(d.LocalIP);
         for (const auto &socket : m_engine.Interfaces())
             if (socket->LocalIP() == local)
                 u.Interface = socket->Device();

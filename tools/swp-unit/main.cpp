@@ -1,6 +1,7 @@
 // swp-unit: an emulated wireless unit (or several) answering the wizard's
 // protocol on UDP. See README.md, "Starting a unit by hand".
 
+#include "platform/unetinterfaces.h"
 #include "ufaultplan.h"
 #include "usignalwatch.h"
 #include "uunitconfig.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QNetworkInterface>
 
 #include <sys/stat.h>
 
@@ -192,7 +192,7 @@ int main(int argc, char *argv[])
     if (!options.StatePath.isEmpty() && !UnitConfig::LoadState(options.StatePath, units, &error))
         return Usage(error);
 
-    if (!options.Interface.isEmpty() && !QNetworkInterface::interfaceFromName(options.Interface).isValid())
+    if (!options.Interface.isEmpty() && !CNetInterfaces::Find(options.Interface))
         return Usage(QStringLiteral("unknown interface \"%1\"").arg(options.Interface));
     // The emulator answers broadcasts: on a real LAN it would impersonate a
     // unit. It belongs in a namespace of its own unless the user insists.

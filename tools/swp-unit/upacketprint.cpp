@@ -1,9 +1,8 @@
 #include "upacketprint.h"
 
+#include "platform/uipv4text.h"
 #include "protocol/upacket.h"
 #include "uunitmodel.h"
-
-#include <QHostAddress>
 
 #include <cstring>
 
@@ -49,7 +48,7 @@ QString Value(const TlvField &f)
     case Tlv::LAN_IP:
     case Tlv::LAN_NETMASK:
     case Tlv::LAN_GATEWAY:
-        return f.Length == 4 && f.Number(4, n) ? QHostAddress(n).toString() : Hex(f.Value, f.Length);
+        return f.Length == 4 && f.Number(4, n) ? CIPv4Text::Format(n) : Hex(f.Value, f.Length);
     case Tlv::WL_CH_LIST: {
         QStringList list;
         for (std::size_t i = 0; i < f.Length; ++i)

@@ -3,7 +3,6 @@
 #include "upcapwriter.h"
 
 #include <QHash>
-#include <QHostAddress>
 
 // The emulator's capture (--pcap): every datagram its sockets send or
 // receive, framed with the interface's own addresses on the unit's side and
@@ -16,10 +15,11 @@ public:
     bool Open(QString *error);
     // A datagram that arrived on `interface` at local port `localPort`.
     // Requests are broadcasts: the destination recorded is 255.255.255.255.
-    void Received(const QString &interface, std::uint16_t localPort, const QHostAddress &sender,
+    // Addresses are in host byte order.
+    void Received(const QString &interface, std::uint16_t localPort, std::uint32_t sender,
                   std::uint16_t senderPort, const QByteArray &datagram);
     // A datagram sent from `interface`, local port `localPort`.
-    void Sent(const QString &interface, std::uint16_t localPort, const QHostAddress &to, std::uint16_t toPort,
+    void Sent(const QString &interface, std::uint16_t localPort, std::uint32_t to, std::uint16_t toPort,
               const QByteArray &datagram);
 
 private:

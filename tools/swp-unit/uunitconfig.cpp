@@ -1,9 +1,9 @@
 #include "uunitconfig.h"
 
+#include "platform/uipv4text.h"
 #include "ufaultplan.h"
 
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -137,15 +137,12 @@ public:
     {
         if (!Has(key))
             return;
-        // Only four dotted decimals: QHostAddress also takes "1.2.3" and hex.
-        static const QRegularExpression dotted(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
-        QHostAddress a;
-        if (!Value(key).isString() || !dotted.match(Value(key).toString()).hasMatch()
-            || !a.setAddress(Value(key).toString()) || a.protocol() != QAbstractSocket::IPv4Protocol) {
+        const auto a = Value(key).isString() ? CIPv4Text::Parse(Value(key).toString()) : std::nullopt;
+        if (!a) {
             Fail(key, QStringLiteral("must be a dotted IPv4 address"));
             return;
         }
-        out = a.toIPv4Address();
+        out = *a;
     }
 
     void Mac(const char *key, std::uint8_t *out)
@@ -432,9 +429,9 @@ bool ReadFile(const QString &path, QByteArray &data, QString *error)
 QJsonObject IpJson(const UnitIp &ip)
 {
     return {{"dhcp", ip.Dhcp},
-            {"address", QHostAddress(ip.Address).toString()},
-            {"netmask", QHostAddress(ip.Netmask).toString()},
-            {"gateway", QHostAddress(ip.Gateway).toString()}};
+            {"address", CIPv4Text::Format(ip.Address)},
+            {"netmask", CIPv4Text::Format(ip.Netmask)},
+            {"gateway", CIPv4Text::Format(ip.Gateway)}};
 }
 
 QJsonObject WirelessJson(const UnitWireless &w)

@@ -2,17 +2,18 @@
 
 #include "upcaptap.h"
 
+#include "platform/uipv4text.h"
+#include "platform/unetinterfaces.h"
 #include "protocol/upacket.h"
 #include "protocol/urc4encry.h"
 #include "upacketprint.h"
 #include "uunitconfig.h"
 
 #include <QElapsedTimer>
-#include <QNetworkInterface>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTime>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -148,6 +149,13 @@ CUnitEmulator::CUnitEmulator(const QList<UnitModel> &units, const EmulatorOption
     }
 }
 
+CUnitEmulator::Port::~Port()
+{
+    Readable.reset();
+    if (Socket >= 0)
+        ::close(Socket);
+}
+
 CUnitEmulator::~CUnitEmulator()
 {
     for (auto &u : m_units)
@@ -191,23 +199,18 @@ bool CUnitEmulator::Start(QString *error, bool *usage)
         return false;
     QStringList names;
     if (!m_options.Interface.isEmpty()) {
-        if (!QNetworkInterface::interfaceFromName(m_options.Interface).isValid()) {
+        if (!CNetInterfaces::Find(m_options.Interface)) {
             *error = QStringLiteral("unknown interface \"%1\"").arg(m_options.Interface);
             *usage = true;
             return false;
         }
         names << m_options.Interface;
     } else {
-        for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
-            const auto f = i.flags();
-            if (!(f & QNetworkInterface::IsUp) || (f & QNetworkInterface::IsLoopBack)
-                || !(f & QNetworkInterface::CanBroadcast))
+        for (const TNetInterface &i : CNetInterfaces::Read().value_or(QList<TNetInterface>())) {
+            if (!i.Has(TNetInterface::Up) || i.Has(TNetInterface::Loopback) || !i.Has(TNetInterface::CanBroadcast))
                 continue;
-            bool ipv4 = false;
-            for (const QNetworkAddressEntry &e : i.addressEntries())
-                ipv4 = ipv4 || e.ip().protocol() == QAbstractSocket::IPv4Protocol;
-            if (ipv4)
-                names << i.name();
+            if (!i.Addresses.isEmpty())
+                names << i.Name;
         }
         if (names.isEmpty()) {
             *error = QStringLiteral("no interface that is up, can broadcast and has an IPv4 address");
@@ -227,7 +230,7 @@ bool CUnitEmulator::Start(QString *error, bool *usage)
                   .arg(MacText(u->Model.Mac), QString::fromUtf8(u->Model.Name),
                        QString::fromLatin1(ModeName(u->Model.Settings.Mode)),
                        u->Model.Settings.Ip.Dhcp ? QStringLiteral("DHCP")
-                                                 : QHostAddress(u->Model.Settings.Ip.Address).toString(),
+                                                 : CIPv4Text::Format(u->Model.Settings.Ip.Address),
                        names.join(','))
                   .arg(m_options.Port)
                   .arg(u->Model.SessionPort ? QStringLiteral(", session port %1").arg(u->Model.SessionPort)
@@ -265,37 +268,37 @@ bool CUnitEmulator::OpenPort(const QString &interface, std::uint16_t number, QSt
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0)
         return fail("bind");
     auto port = std::make_unique<Port>();
-    port->Socket = new QUdpSocket(this);
+    port->Socket = fd;
+    port->Readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     port->Interface = interface;
     port->Number = number;
-    if (!port->Socket->setSocketDescriptor(fd, QAbstractSocket::BoundState, QIODevice::ReadWrite)) {
-        *error = QStringLiteral("socket on %1: %2").arg(interface, port->Socket->errorString());
-        ::close(fd);
-        return false;
-    }
     Port *p = port.get();
-    connect(p->Socket, &QUdpSocket::readyRead, this, [this, p] { Read(p); });
+    connect(p->Readable.get(), &QSocketNotifier::activated, this, [this, p] { Read(p); });
     m_ports.push_back(std::move(port));
     return true;
 }
 
 void CUnitEmulator::Read(Port *port)
 {
-    while (port->Socket->hasPendingDatagrams()) {
+    for (;;) {
         QByteArray datagram(static_cast<qsizetype>(RECV_BUFFER_SIZE), '\0');
-        QHostAddress sender;
-        quint16 senderPort = 0;
-        const qint64 n = port->Socket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        // A longer datagram is cut to the buffer, as the unit's own stack does.
+        const ssize_t n = ::recvfrom(port->Socket, datagram.data(), static_cast<std::size_t>(datagram.size()), 0,
+                                     reinterpret_cast<sockaddr *>(&from), &fromLength);
         if (n < 0)
-            return;
+            return; // nothing left (or an error the kernel has now cleared)
         datagram.truncate(n);
+        const std::uint32_t sender = ntohl(from.sin_addr.s_addr);
+        const quint16 senderPort = ntohs(from.sin_port);
         if (m_pcap)
             m_pcap->Received(port->Interface, port->Number, sender, senderPort, datagram);
         Accept(port, datagram, sender, senderPort);
     }
 }
 
-void CUnitEmulator::Inject(const QByteArray &datagram, const QHostAddress &sender, quint16 senderPort)
+void CUnitEmulator::Inject(const QByteArray &datagram, std::uint32_t sender, quint16 senderPort)
 {
     if (!m_detached) {
         m_detached = std::make_unique<Port>();
@@ -310,11 +313,11 @@ QList<QByteArray> CUnitEmulator::TakeDetachedReplies()
     return std::exchange(m_detachedReplies, {});
 }
 
-void CUnitEmulator::Accept(Port *port, const QByteArray &datagram, const QHostAddress &sender, quint16 senderPort)
+void CUnitEmulator::Accept(Port *port, const QByteArray &datagram, std::uint32_t sender, quint16 senderPort)
 {
-    const Peer from{port, QHostAddress(sender.toIPv4Address()), senderPort};
+    const Peer from{port, sender, senderPort};
     const QString origin = QStringLiteral("<- %1:%2 on %3 port %4")
-                               .arg(from.Address.toString())
+                               .arg(CIPv4Text::Format(from.Address))
                                .arg(senderPort)
                                .arg(port->Interface)
                                .arg(port->Number);
@@ -350,7 +353,7 @@ void CUnitEmulator::Handle(Unit &u, const QByteArray &request, const Peer &from)
     const auto opcode = static_cast<std::uint8_t>(request[HDR_OPCODE]);
     const MacAddress client = HeaderMac(request);
     const QString origin = QStringLiteral("%1 <- %2:%3 on %4 port %5")
-                               .arg(UnitTag(u), from.Address.toString())
+                               .arg(UnitTag(u), CIPv4Text::Format(from.Address))
                                .arg(from.Number)
                                .arg(from.Via->Interface)
                                .arg(from.Via->Number);
@@ -638,15 +641,14 @@ void CUnitEmulator::HandleSetConfig(Unit &u, std::uint8_t opcode, const std::uin
         if (!why.isEmpty())
             return refuse(why);
         // The unit restarts to apply; the reply comes when it is back.
-        const Port via = *from.Via;
+        const QString via = from.Via->Interface;
         u.Model.Settings = next;
         u.DeafUntil = Now() + u.Model.ApplyDelayMs;
         Print(UnitTag(u) + (ip ? QStringLiteral(" IP settings %1 applied, restarting for %2 ms")
                                      .arg(next.Ip.Dhcp ? QStringLiteral("DHCP")
-                                                       : QHostAddress(next.Ip.Address).toString() + '/'
-                                                             + QHostAddress(next.Ip.Netmask).toString()
-                                                             + " via "
-                                                             + QHostAddress(next.Ip.Gateway).toString())
+                                                       : CIPv4Text::Format(next.Ip.Address) + '/'
+                                                             + CIPv4Text::Format(next.Ip.Netmask) + " via "
+                                                             + CIPv4Text::Format(next.Ip.Gateway))
                                : QStringLiteral(" operating mode %1 applied, restarting for %2 ms")
                                      .arg(QString::fromLatin1(ModeName(next.Mode))))
                                   .arg(u.Model.ApplyDelayMs));
@@ -738,21 +740,19 @@ void CUnitEmulator::StopWps(Unit &u)
     u.Wps.clear();
 }
 
-void CUnitEmulator::ApplyAddress(const Port &port, const UnitIp &ip)
+void CUnitEmulator::ApplyAddress(const QString &interface, const UnitIp &ip)
 {
     if (ip.Dhcp) {
-        Print(QStringLiteral("DHCP: %1 keeps its address (no DHCP server is assumed)").arg(port.Interface));
+        Print(QStringLiteral("DHCP: %1 keeps its address (no DHCP server is assumed)").arg(interface));
         return;
     }
     int prefix = 0;
     for (std::uint32_t m = ip.Netmask; m & 0x80000000u; m <<= 1)
         ++prefix;
-    const QString address = QHostAddress(ip.Address).toString() + '/' + QString::number(prefix);
-    QList<QStringList> steps{{"-4", "addr", "flush", "dev", port.Interface},
-                             {"addr", "add", address, "dev", port.Interface}};
+    const QString address = CIPv4Text::Format(ip.Address) + '/' + QString::number(prefix);
+    QList<QStringList> steps{{"-4", "addr", "flush", "dev", interface}, {"addr", "add", address, "dev", interface}};
     if (ip.Gateway != 0)
-        steps.append({"route", "replace", "default", "via", QHostAddress(ip.Gateway).toString(), "dev",
-                      port.Interface});
+        steps.append({"route", "replace", "default", "via", CIPv4Text::Format(ip.Gateway), "dev", interface});
     for (const QStringList &args : std::as_const(steps)) {
         const int rc = QProcess::execute(QStringLiteral("ip"), args);
         Print(QStringLiteral("ip %1: %2").arg(args.join(' '), rc == 0 ? QStringLiteral("done")
@@ -846,10 +846,17 @@ void CUnitEmulator::SendEvent(Unit &u, const Peer &to, const QByteArray &payload
 
 void CUnitEmulator::Transmit(const Peer &to, const QByteArray &wire, const QByteArray &plain, const QString &note)
 {
-    const QHostAddress dest = m_options.Unicast ? to.Address : QHostAddress(QHostAddress::Broadcast);
+    const std::uint32_t dest = m_options.Unicast ? to.Address : INADDR_BROADCAST;
     qint64 sent = wire.size();
-    if (to.Via->Socket) {
-        sent = to.Via->Socket->writeDatagram(wire, dest, to.Number);
+    int sendError = 0;
+    if (to.Via->Socket >= 0) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(to.Number);
+        addr.sin_addr.s_addr = htonl(dest);
+        sent = ::sendto(to.Via->Socket, wire.constData(), static_cast<std::size_t>(wire.size()), 0,
+                        reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+        sendError = errno;
         if (m_pcap && sent >= 0)
             m_pcap->Sent(to.Via->Interface, to.Via->Number, dest, to.Number, wire);
     } else
@@ -857,10 +864,11 @@ void CUnitEmulator::Transmit(const Peer &to, const QByteArray &wire, const QByte
     const bool survey = plain.size() > static_cast<qsizetype>(HDR_OPCODE)
                         && static_cast<std::uint8_t>(plain[HDR_OPCODE]) == OP_SITE_SURVEY;
     PrintLines(QStringLiteral("-> %1:%2 on %3%4%5")
-                   .arg(dest.toString())
+                   .arg(CIPv4Text::Format(dest))
                    .arg(to.Number)
                    .arg(to.Via->Interface, note,
-                        sent < 0 ? QStringLiteral(" SEND FAILED: ") + to.Via->Socket->errorString() : QString()),
+                        sent < 0 ? QStringLiteral(" SEND FAILED: ") + QString::fromLocal8Bit(std::strerror(sendError))
+                                 : QString()),
                PacketText::Describe(plain, survey));
 }
 

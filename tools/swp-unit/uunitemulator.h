@@ -3,7 +3,6 @@
 #include "ufaultplan.h"
 #include "uunitmodel.h"
 
-#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -14,7 +13,7 @@
 
 class CPcapTap;
 class QTimer;
-class QUdpSocket;
+class QSocketNotifier;
 
 struct EmulatorOptions
 {
@@ -54,20 +53,27 @@ public:
     // Handles one datagram as if it had arrived on a port that has no socket:
     // the request path without the network (the fuzzer drives it this way).
     // What the units send back is collected for TakeDetachedReplies().
-    void Inject(const QByteArray &datagram, const QHostAddress &sender, quint16 senderPort);
+    // The sender's address is in host byte order.
+    void Inject(const QByteArray &datagram, std::uint32_t sender, quint16 senderPort);
     QList<QByteArray> TakeDetachedReplies();
 
 private:
     struct Port
     {
-        QUdpSocket *Socket = nullptr;
+        Port() = default;
+        Port(const Port &) = delete;
+        Port &operator=(const Port &) = delete;
+        ~Port(); // closes the socket
+
+        int Socket = -1; // none: replies are collected, not sent
+        std::unique_ptr<QSocketNotifier> Readable;
         QString Interface;
         std::uint16_t Number = 0;
     };
     struct Peer
     {
         Port *Via = nullptr;
-        QHostAddress Address;
+        std::uint32_t Address = 0; // host byte order
         std::uint16_t Number = 0;
     };
     struct Session
@@ -87,7 +93,7 @@ private:
     bool OpenPort(const QString &interface, std::uint16_t number, QString *error);
     bool OpenCapture(QString *error);
     void Read(Port *port);
-    void Accept(Port *port, const QByteArray &datagram, const QHostAddress &sender, quint16 senderPort);
+    void Accept(Port *port, const QByteArray &datagram, std::uint32_t sender, quint16 senderPort);
     void Handle(Unit &u, const QByteArray &request, const Peer &from);
     void HandleLogin(Unit &u, const std::uint8_t *payload, std::size_t length, const MacAddress &client,
                      const Peer &from);
@@ -102,7 +108,7 @@ private:
     bool AnswerForeignLogin(const Unit &u, const MacAddress &target);
     void Touch(Unit &u, const MacAddress &client);
     void EndSession(Unit &u, const MacAddress &client, bool timedOut);
-    void ApplyAddress(const Port &port, const UnitIp &ip);
+    void ApplyAddress(const QString &interface, const UnitIp &ip);
     void Changed();
 
     // Sends a reply (or an event) through the unit's faults.

@@ -1,6 +1,6 @@
 #include "uunitmodel.h"
 
-#include <QHostAddress>
+#include "platform/uipv4text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,7 +49,7 @@ namespace {
 
 std::uint32_t Ip4(const char *text)
 {
-    return QHostAddress(QString::fromLatin1(text)).toIPv4Address();
+    return CIPv4Text::Parse(QString::fromLatin1(text)).value_or(0);
 }
 
 SurveyEntry Ap(const char *ssid, MacAddress bssid, int signal, int channel, int encryption,
