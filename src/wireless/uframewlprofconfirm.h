@@ -8,7 +8,6 @@
 #include <QPrinter>
 #include <memory>
 
-
 // A label that shows its text cut with a trailing ellipsis when it does not
 // fit, while text() keeps the whole of it (what is saved and printed).
 class TElidedLabel : public QLabel

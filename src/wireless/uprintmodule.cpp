@@ -25,6 +25,7 @@ const TPrintApi *TPrintModule::Api(const QString &path, QString *why)
     if (!entry) {
         // Qt leaves the reason of a failed look-up empty.
         *why = QStringLiteral("%1: no %2 in it").arg(library.fileName(), QLatin1String(PrintApiEntry));
+        library.unload();
         return nullptr;
     }
     const TPrintApi *api = entry();
@@ -33,6 +34,7 @@ const TPrintApi *TPrintModule::Api(const QString &path, QString *why)
                    .arg(library.fileName())
                    .arg(api ? api->Version : 0)
                    .arg(PrintApiVersion);
+        library.unload();
         return nullptr;
     }
     m_api = api;
