@@ -55,8 +55,9 @@ screenshots: build
 	@./tools/screenshots.sh $(BUILD) $(SHOTS)
 
 # Figures, never pass/fail (docs/performance.md): receive path, survey page,
-# licence text box, start-up and idle beside a minimal Qt window (in a network
-# namespace of its own), flood at the wizard's port, swp-ctl's 20-unit plan
+# licence text box, start-up and idle beside a minimal Qt window with a line
+# of text (in a network namespace of its own), the print module opened at
+# start or on the first Print, flood at the wizard's port, swp-ctl's 20-unit plan
 # with one session and with parallel sessions beside one unit (namespace
 # bench, needs root).
 bench: build
@@ -65,6 +66,7 @@ bench: build
 	$(BUILD)/bin/bench_rtf dist
 	./tools/run-isolated.sh $(BUILD)/bin/bench_startup $(BUILD)/bin/bench_wizard $(BUILD)/bin/bench_minimal \
 		$(BUILD)/bin/bench_minimal_text dist
+	$(BUILD)/bin/bench_print
 	bash tests/netns/bench.sh run $(BUILD)/bin/bench_flood
 	bash tests/netns/bench.sh run bash tests/swp-ctl/bench_apply.sh $(BUILD)
 

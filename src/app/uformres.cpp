@@ -2,6 +2,7 @@
 
 #include "udebug.h"
 #include "uglobalvar.h"
+#include "uskinpixels.h"
 #include "uthreadini.h"
 
 #include "controls/usharppicture.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QResource>
+#include <cstring>
 
 namespace {
 
@@ -33,17 +36,28 @@ QString LocalPath(QString path)
 
 QImage Resource(const QString &file)
 {
-    // By the extension: guessing the type would load and ask every image
-    // format plugin first.
-    const QString path = QStringLiteral(":/skin/") + file;
-    QImageReader reader(path, FormatOf(file));
-    reader.setAutoDetectImageFormat(false);
-    QImage img = reader.read();
-    Q_ASSERT_X(!img.isNull(), "TFormRes", "built-in picture missing");
-    // Every built-in picture is drawn at 2x too; that twin is decoded only
-    // on a screen that needs it.
-    SetTwin(img, TwinPath(path), FormatOf(file));
-    return img;
+    // Pixels compiled in (uskinpixels.h): shown from where they lie, without
+    // a copy, when they are uncompressed and aligned as the build leaves them.
+    const QResource resource(QStringLiteral(":/skin/") + file + QLatin1String(SkinPixelsSuffix));
+    const QByteArray bytes = resource.uncompressedData();
+    TSkinPixelsHeader h{};
+    if (bytes.size() >= static_cast<qsizetype>(sizeof h))
+        std::memcpy(&h, bytes.constData(), sizeof h);
+    const auto *pixels = reinterpret_cast<const uchar *>(bytes.constData()) + sizeof h;
+    const qsizetype size = static_cast<qsizetype>(h.BytesPerLine) * h.Height;
+    if (std::memcmp(h.Magic, SkinPixelsMagic, sizeof h.Magic) != 0 || bytes.size() - qsizetype(sizeof h) < size) {
+        Q_ASSERT_X(false, "TFormRes", "built-in picture missing");
+        return QImage();
+    }
+    QImage img(pixels, static_cast<int>(h.Width), static_cast<int>(h.Height), static_cast<qsizetype>(h.BytesPerLine),
+               static_cast<QImage::Format>(h.Format));
+    const bool inPlace = resource.compressionAlgorithm() == QResource::NoCompression
+                         && reinterpret_cast<quintptr>(pixels) % alignof(std::uint32_t) == 0;
+    QImage picture = inPlace ? img : img.copy();
+    // Every built-in picture is drawn at 2x too; that twin stays compressed
+    // and is decoded only on a screen that needs it.
+    SetTwin(picture, TwinPath(QStringLiteral(":/skin/") + file), FormatOf(file));
+    return picture;
 }
 
 // A skin file's "@2x" twin beside it, when it has one of twice its size;

@@ -18,8 +18,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QStandardPaths>
+#include <stdexcept>
 
 namespace {
 constexpr int RowStep = 18;
@@ -312,23 +312,32 @@ bool TFrameWlProfConfirm::PrintSummary(QPaintDevice &device) const
 
 void TFrameWlProfConfirm::BtnPrintClick()
 {
-    QPrintDialog dialog(&Printer(), this);
-    dialog.setObjectName(QStringLiteral("PrintDlgSetting"));
-    if (dialog.exec() != QDialog::Accepted)
+    QString why;
+    const TPrintApi *api = m_print.Api(PrintModulePath, &why);
+    if (!api) {
+        DebugPrintf("TFrameWlProfConfirm::BtnPrintClick() cannot load the print module: %s", qPrintable(why));
+        ShowFailure(this, "ER_Print", "Unable to print the settings.", why);
         return;
-    if (PrintSummary(Printer()))
-        return;
+    }
     QPrinter &printer = Printer();
-    const QString target = printer.outputFileName().isEmpty() ? printer.printerName()
-                                                             : QDir::toNativeSeparators(printer.outputFileName());
+    if (api->ExecDialog(&printer, this, QStringLiteral("PrintDlgSetting")) != QDialog::Accepted)
+        return;
+    if (PrintSummary(printer))
+        return;
+    const QString target = api->Target(&printer);
     DebugPrintf("TFrameWlProfConfirm::BtnPrintClick() cannot print to %s", qPrintable(target));
     ShowFailure(this, "ER_Print", "Unable to print the settings.", target);
 }
 
 QPrinter &TFrameWlProfConfirm::Printer()
 {
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>();
+    if (!m_printer) {
+        QString why;
+        const TPrintApi *api = m_print.Api(PrintModulePath, &why);
+        if (!api)
+            throw std::runtime_error(why.toStdString());
+        m_printer = decltype(m_printer)(api->NewPrinter(), api->DeletePrinter);
+    }
     return *m_printer;
 }
 

@@ -2,13 +2,11 @@
 
 #include "pages/uprogressrun.h"
 #include "uframewlprofpage.h"
+#include "uprintmodule.h"
 
 #include <QLabel>
 #include <QPrinter>
 #include <memory>
-
-class QFileDialog;
-class QPrintDialog;
 
 // A label that shows its text cut with a trailing ellipsis when it does not
 // fit, while text() keeps the whole of it (what is saved and printed).
@@ -51,8 +49,11 @@ public:
     TTrifaceBtn *BtnSave;
     TTrifaceBtn *BtnPrint;
     // The printer the print dialog sets up, made on first use (tests point
-    // it at a file).
+    // it at a file). Opens the print module; throws std::runtime_error when
+    // it cannot (Print reports that before it gets here).
     QPrinter &Printer();
+    // The print module; empty: the one beside the program.
+    QString PrintModulePath;
 
     // Where the save dialog opens; empty: the user's documents folder.
     QString SaveFolder;
@@ -88,5 +89,6 @@ private:
 
     TProgressRun m_run;
     bool m_retry = false;
-    std::unique_ptr<QPrinter> m_printer;
+    TPrintModule m_print;
+    std::unique_ptr<QPrinter, void (*)(QPrinter *)> m_printer{nullptr, nullptr};
 };

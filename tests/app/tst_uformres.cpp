@@ -1,5 +1,6 @@
 #include "app/uformres.h"
 #include "app/uglobalvar.h"
+#include "app/uskinpixels.h"
 #include "controls/utrifacebtn.h"
 
 #include "../guitest.h"
@@ -7,6 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QResource>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +50,23 @@ private slots:
     void init() { m_errors.clear(); }
     void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
 
+    // The built-in pictures are shown without an image decoder: no image
+    // format plugin is loaded for them. First, before anything decodes.
+    void builtInWithoutDecoder()
+    {
+        Configure("");
+        auto res = Create();
+        for (const TFormRes::TImageField &f : TFormRes::ImageFields())
+            QVERIFY(!((*res).*f.Field).Get().isNull());
+        QVERIFY(!res->ImgsType.Get().isEmpty());
+        QVERIFY(!res->SortInc.Get().isNull());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        for (const char *plugin : {"libqjpeg", "libqgif", "libqico", "libjpeg"})
+            QVERIFY2(!mapped.contains(plugin), plugin);
+    }
+
     void builtInPictures_data()
     {
         QTest::addColumn<QString>("field");
@@ -72,6 +93,18 @@ private slots:
         const QImage *img = res->Image(field);
         QVERIFY(img);
         QCOMPARE(img->size(), size);
+        // The pixels of the picture as drawn, decoded as a skin file is.
+        const bool bitmap = field.startsWith(QLatin1String("ImgBtn")) && !field.startsWith(QLatin1String("ImgBtnUG_"));
+        QImageReader drawn(QStringLiteral(SWP_DRAWN_SKIN_DIR "/") + field +
+                           (bitmap ? QStringLiteral(".bmp") : QStringLiteral(".jpg")));
+        const QImage expected = drawn.read();
+        QVERIFY2(!expected.isNull(), qPrintable(drawn.errorString()));
+        QCOMPARE(img->format(), expected.format());
+        QVERIFY(*img == expected);
+        // Shown from the program's own data, not from a copy.
+        const QResource compiled(QStringLiteral(":/skin/") + QFileInfo(drawn.fileName()).fileName() +
+                                 QLatin1String(SkinPixelsSuffix));
+        QCOMPARE(img->constBits(), compiled.data() + sizeof(TSkinPixelsHeader));
         if (field.startsWith(QLatin1String("ImgBtn")) && !field.startsWith(QLatin1String("ImgBtnUG_"))) {
             // A shaped face: fuchsia corners cut away, the middle kept.
             TTrifaceBtn btn;

@@ -4,11 +4,9 @@
 // page, which collects the entries into its list and sorts them by signal;
 // then the list is painted the first time. Median of 21 runs, offscreen.
 
-#include "../support/fakeudp.h"
+#include "benchwizard.h"
 
-#include "app/uformmain.h"
 #include "controls/utrifacebtn.h"
-#include "protocol/uformudpinstance.h"
 #include "wireless/uframesitesurvey.h"
 #include "wireless/usurveylist.h"
 
@@ -77,27 +75,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QByteArray payload = SurveyPayload(kAccessPoints);
 
-    g_Var.Password = QStringLiteral("bench");
-    g_Var.NonWorking = false;
-    g_Var.DeviceMode = DEVICE_WBRIDGE;
-    std::memcpy(g_Var.SelectedDevice.Mac, kUnitA, 6);
+    TBenchWizard bench(DEVICE_WBRIDGE);
     const QByteArray datagram = UnitDatagram(kUnitA, OP_SITE_SURVEY, payload, g_Var.Password.toUtf8());
-
-    FakeWire wire;
-    auto engine = MakeFakeEngine(wire, {MakeAdapter("eth0", 0x0A, {{"192.168.1.10", "255.255.255.0"}})});
-    engine->SendDiscover(0, true);
-    engine->TimerWait.stop();
-    engine->State = REQ_NONE;
-    engine->LoggedIn = true;
-    SetFormUDP(engine.get());
-    auto form = std::make_unique<TFormMain>();
-    SetMainWindow(form.get());
-    form->show();
-    // The window's opening navigation, all the way through.
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
-    // Off the licence page, which keeps the wizard until it is accepted.
-    form->SwitchPage(nullptr, DIR_BACKWARD, 0);
+    TFormUDP *engine = bench.Engine.get();
+    TFormMain *form = bench.Form.get();
     auto *page = qobject_cast<TFrameSiteSurvey *>(form->Page(TFormMain::pgSiteSurvey));
     if (!page || !form->SwitchPage(page, DIR_FORWARD, 0)) {
         std::fprintf(stderr, "the site survey page is not there\n");
@@ -128,7 +109,7 @@ int main(int argc, char **argv)
         clock.start();
         FakeInterface(*engine, 0)->Deliver(datagram);
         const qint64 received = clock.nsecsElapsed();
-        QCoreApplication::sendPostedEvents(form.get(), TMessageEvent::EventType());
+        QCoreApplication::sendPostedEvents(form, TMessageEvent::EventType());
         const qint64 handled = clock.nsecsElapsed();
         list->repaint();
         list->viewport()->repaint();
@@ -152,9 +133,5 @@ int main(int argc, char **argv)
     std::printf("  %-52s %8.2f ms\n", "the page's sort by signal", Median(sort));
     std::printf("  %-52s %8.2f ms\n", "first paint of the list", Median(paint));
     std::printf("  %-52s %8.2f ms    (target < 50 ms)\n", "total", Median(total));
-
-    SetMainWindow(nullptr);
-    form.reset();
-    SetFormUDP(nullptr);
     return 0;
 }

@@ -163,6 +163,12 @@ install() {
     dpkg -i "$deb" || fail "dpkg -i"
     [ "$(readlink -f /usr/bin/swp-wizard)" = /usr/lib/swp-wizard/swp-wizard ] ||
         fail "/usr/bin/swp-wizard does not lead to /usr/lib/swp-wizard/swp-wizard"
+    # The program opens its print module on the first Print: it sits beside
+    # the program, and the package's dependencies bring what it links.
+    module=/usr/lib/swp-wizard/modules/swp-print.so
+    [ -f "$module" ] || fail "no print module $module"
+    missing=$(ldd "$module" | grep 'not found' || true)
+    [ -z "$missing" ] || fail "the print module lacks libraries: $missing"
     # The dissector sits where the installed tshark loads Lua plugins from.
     if command -v tshark >/dev/null; then
         WIRESHARK_CONFIG_DIR="$work/wireshark" tshark -G plugins 2>/dev/null | grep -q 'swp\.lua' ||
