@@ -53,11 +53,13 @@ QImage Resource(const QString &file)
                static_cast<QImage::Format>(h.Format));
     const bool inPlace = resource.compressionAlgorithm() == QResource::NoCompression
                          && reinterpret_cast<quintptr>(pixels) % alignof(std::uint32_t) == 0;
-    QImage picture = inPlace ? img : img.copy();
+    if (!inPlace)
+        img = img.copy();
     // Every built-in picture is drawn at 2x too; that twin stays compressed
-    // and is decoded only on a screen that needs it.
-    SetTwin(picture, TwinPath(QStringLiteral(":/skin/") + file), FormatOf(file));
-    return picture;
+    // and is decoded only on a screen that needs it. Named while img is the
+    // only holder of its pixels: a shared image would be copied to take it.
+    SetTwin(img, TwinPath(QStringLiteral(":/skin/") + file), FormatOf(file));
+    return img;
 }
 
 // A skin file's "@2x" twin beside it, when it has one of twice its size;
