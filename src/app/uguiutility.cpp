@@ -62,10 +62,15 @@ void ApplyTexts(QWidget *container, const QString &section, TIniFile &ini)
     ForEachComponent(container, [&](QObject *c) {
         const QString name = c->objectName();
         if (c->property(SpokenNameProperty).toBool()) {
-            // A caption painted over a face that shows the words already
-            // would show them twice: the INI text becomes the name.
+            // The face shows the words, so no caption is built in; a caption
+            // from the INI file is painted as it always was (a skin's faces
+            // may carry no words) and is also the name read.
             auto *w = static_cast<QWidget *>(c);
-            w->setAccessibleName(ini.ReadString(section, name, w->accessibleName()));
+            const QString text = ini.ReadString(section, name, QString());
+            if (!text.isEmpty())
+                w->setAccessibleName(text);
+            if (auto *button = qobject_cast<QPushButton *>(c))
+                button->setText(text);
         } else if (auto *label = qobject_cast<QLabel *>(c)) {
             // A label that shows a picture is an image: a caption would
             // replace the picture.

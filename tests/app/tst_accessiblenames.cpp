@@ -287,8 +287,9 @@ private slots:
     }
 
     // The launcher's words are painted into its pictures: a caption from the
-    // INI file is what a screen reader reads, and it is not painted over the
-    // picture. The same for the other controls named without a caption.
+    // INI file is what a screen reader reads, and on a button it is painted
+    // as before; without one the built-in name is read and nothing painted.
+    // The same for the other controls named without a caption.
     void namesFollowTheIni_data()
     {
         QTest::addColumn<QByteArray>("ini");
@@ -335,7 +336,7 @@ private slots:
         QVERIFY(found);
         QCOMPARE(Text(found), name);
         if (auto *button = qobject_cast<TTrifaceBtn *>(found))
-            QVERIFY(button->text().isEmpty());
+            QCOMPARE(button->text(), ini.isEmpty() ? QString() : name);
     }
 
     // The guide links are pictures: pressed through the accessibility
