@@ -17,7 +17,6 @@
 #include "../guitest.h"
 
 #include <QAccessible>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -213,11 +212,8 @@ class TestAccessibleNames : public QObject
     void Configure(const QByteArray &ini)
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        QFile f(m_dir->filePath(QStringLiteral("swp-wizard.ini")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Product]\r\nShortName=QDX-210WA\r\nAppTitle=Wireless Setup Wizard\r\n" + ini);
-        f.close();
-        QVERIFY(g_Var.LoadConfiguration(m_dir->filePath(QStringLiteral("swp-wizard"))));
+        QVERIFY(LoadProgramIni(m_dir->path(),
+                               "[Product]\r\nShortName=QDX-210WA\r\nAppTitle=Wireless Setup Wizard\r\n" + ini));
     }
 
 private slots:

@@ -9,6 +9,7 @@
 // tests point WIRESHARK_CONFIG_DIR at an empty folder so that the settings
 // of whoever runs them stay out.
 
+#include "../support/benchready.h"
 #include "../support/fakeudp.h"
 
 #include "app/udebug.h"
@@ -80,14 +81,7 @@ private:
 
 void TestDissectorWalk::initTestCase()
 {
-    QString reason = qEnvironmentVariable("SWP_BENCH_UNAVAILABLE");
-    if (reason.isEmpty() && qEnvironmentVariable("SWP_NS_LAN").isEmpty())
-        reason = QStringLiteral("not started through tests/netns/bench.sh run");
-    if (!reason.isEmpty()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            QFAIL(qPrintable(QStringLiteral("must run under CI: ") + reason));
-        QSKIP(qPrintable(reason));
-    }
+    REQUIRE_BENCH();
     QProcess version;
     version.start(QStringLiteral("tshark"), {QStringLiteral("--version")});
     QVERIFY2(version.waitForFinished(30000) && version.exitCode() == 0, "tshark is missing (make test installs it)");

@@ -23,20 +23,6 @@
 
 namespace E2E {
 
-bool BenchReady(QString *why)
-{
-    const QString unavailable = qEnvironmentVariable("SWP_BENCH_UNAVAILABLE");
-    if (!unavailable.isEmpty()) {
-        *why = unavailable;
-        return false;
-    }
-    if (qEnvironmentVariable("SWP_NS_LAN").isEmpty()) {
-        *why = QStringLiteral("not started by tests/netns/bench.sh run");
-        return false;
-    }
-    return true;
-}
-
 bool WaitFor(const std::function<bool()> &pred, int ms)
 {
     QDeadlineTimer deadline(ms);

@@ -8,6 +8,7 @@
 // and always removes it. See tests/e2e/README.md.
 
 #include "../guitest.h"
+#include "../support/benchready.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -27,26 +28,11 @@ class TFrameBase;
 
 namespace E2E {
 
-// Whether the bench is there; otherwise why not. Tests call REQUIRE_BENCH()
-// in initTestCase.
-bool BenchReady(QString *why);
-
 // Lets timers, posted messages and sockets run until pred() holds or ms have
 // passed; returns pred().
 bool WaitFor(const std::function<bool()> &pred, int ms);
 
 } // namespace E2E
-
-// Skips the test case without a bench, except under CI, which must run it.
-#define REQUIRE_BENCH()                                                                                                \
-    do {                                                                                                               \
-        QString why_;                                                                                                  \
-        if (!E2E::BenchReady(&why_)) {                                                                                 \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                                   \
-                QFAIL(qPrintable(QStringLiteral("CI must run the end-to-end tests: ") + why_));                        \
-            QSKIP(qPrintable(why_));                                                                                   \
-        }                                                                                                              \
-    } while (false)
 
 // One swp-unit process in the lan namespace, with its own state file.
 class CE2EUnit

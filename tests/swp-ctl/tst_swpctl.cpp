@@ -1,5 +1,7 @@
 // swp-ctl as a user runs it: the built program, in the bench's "pc"
 // namespace, against swp-unit processes in "lan".
+#include "../support/benchready.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -85,11 +87,7 @@ private:
 
 void TestSwpCtl::initTestCase()
 {
-    if (qEnvironmentVariableIsSet("SWP_BENCH_UNAVAILABLE")) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            QFAIL(qPrintable(qEnvironmentVariable("SWP_BENCH_UNAVAILABLE")));
-        QSKIP(qPrintable(qEnvironmentVariable("SWP_BENCH_UNAVAILABLE")));
-    }
+    REQUIRE_BENCH();
     QVERIFY(m_dir.isValid());
 }
 

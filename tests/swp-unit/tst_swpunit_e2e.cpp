@@ -2,6 +2,7 @@
 // test bench (tests/netns/bench.sh runs this program in the bench's "pc"
 // namespace; the units run in its "lan" namespace).
 
+#include "../support/benchready.h"
 #include "../support/fakeudp.h"
 #include "../support/logcapture.h"
 #include "platform/uipv4text.h"
@@ -127,14 +128,7 @@ private:
 
 void TestSwpUnitE2E::initTestCase()
 {
-    QString reason = qEnvironmentVariable("SWP_BENCH_UNAVAILABLE");
-    if (reason.isEmpty() && qEnvironmentVariable("SWP_NS_LAN").isEmpty())
-        reason = QStringLiteral("not started through tests/netns/bench.sh run");
-    if (!reason.isEmpty()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            QFAIL(qPrintable(QStringLiteral("must run under CI: ") + reason));
-        QSKIP(qPrintable(reason));
-    }
+    REQUIRE_BENCH();
 }
 
 void TestSwpUnitE2E::init()
