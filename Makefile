@@ -6,7 +6,8 @@ DEB_PACKAGES := cmake g++ make ninja-build pkg-config \
 	iproute2 fonts-wine libxcb1-dev xvfb xauth xdotool fonts-wqy-microhei \
 	poppler-utils tshark nftables \
 	dpkg-dev file lintian desktop-file-utils appstream man-db \
-	at-spi2-core python3-pyatspi dbus
+	at-spi2-core python3-pyatspi dbus \
+	ansible-core ansible-lint shellcheck openssh-server openssh-client
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -17,7 +18,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-asan fuzz bench memcheck soak clean run screenshots contact-sheet deb
+.PHONY: all deps build test test-asan fuzz bench memcheck soak clean run screenshots contact-sheet deb ansible
 
 all: build
 
@@ -118,6 +119,12 @@ fuzz: deps
 # checks it (tests/package/deb.sh).
 deb: build
 	cd $(BUILD) && cpack -G DEB
+
+# The Ansible collection swp.units (ansible/): its tarball, built with
+# ansible-galaxy, in $(BUILD)/ansible/. The package installs it too.
+ansible: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target swp-ansible
+	@ls $(BUILD)/ansible/swp-units-*.tar.gz
 
 # Contact sheet of every built-in picture (tools/artgen draws them).
 contact-sheet: build

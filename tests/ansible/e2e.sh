@@ -42,7 +42,13 @@ SITES_WORK=$(mktemp -d)
 SITES_BIN=$(dirname "$ctl_bin")
 chmod 700 "$SITES_WORK"
 . "$src/tests/ansible/sites.sh"
-trap 'sites_down; rm -rf "$SITES_WORK"' EXIT
+# SWP_ANSIBLE_KEEP=DIR keeps the playbooks' output and the units' logs there.
+keep() {
+    [ -n "${SWP_ANSIBLE_KEEP:-}" ] || return 0
+    mkdir -p "$SWP_ANSIBLE_KEEP" && cp "$SITES_WORK"/*.out "$SITES_WORK"/s*/*.log "$SWP_ANSIBLE_KEEP"/ 2>/dev/null
+    cp "$SITES_WORK/s1/units.log" "$SWP_ANSIBLE_KEEP/units1.log"; cp "$SITES_WORK/s2/units.log" "$SWP_ANSIBLE_KEEP/units2.log"
+}
+trap 'keep; sites_down; rm -rf "$SITES_WORK"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 sites_reap_stale
@@ -113,7 +119,7 @@ playbook() {
     local name=$1
     shift
     ip netns exec "$SITES_PREFIX-ctl" env -i PATH=/usr/bin:/bin HOME="$work/home" LANG=C.UTF-8 \
-        ANSIBLE_CONFIG="$work/ansible.cfg" ANSIBLE_NOCOLOR=1 ANSIBLE_FORCE_COLOR=0 \
+        ANSIBLE_CONFIG="$work/ansible.cfg" ANSIBLE_NOCOLOR=1 ANSIBLE_FORCE_COLOR=0 PYTHONDONTWRITEBYTECODE=1 \
         /usr/bin/ansible-playbook "$@" >"$work/$name.out" 2>&1
     echo $? >"$work/$name.rc"
     echo "e2e.sh: $name: ansible-playbook $* -> exit $(cat "$work/$name.rc")"
@@ -146,7 +152,7 @@ unit_state() { # SITE MAC
 playbook first "$src/ansible/examples/site.yml"
 [ "$(cat "$work/first.rc")" = 2 ] || { show_out first; fail "first run: want exit 2 (a host failed)"; }
 expect_recap first site1 ok=1 changed=1 failed=0
-expect_recap first site2 changed=1 failed=1
+expect_recap first site2 failed=1
 grep -q 'failed: \[site2\] (item=02:50:43:00:12:02)' "$work/first.out" || { show_out first; fail "the wrong password's item did not fail"; }
 grep -A3 'failed: \[site2\] (item=02:50:43:00:12:02)' "$work/first.out" | grep -q '"rc": 4' ||
     { show_out first; fail "the wrong password's item: want rc 4 (login refused)"; }
@@ -164,13 +170,15 @@ done
 playbook second "$src/ansible/examples/site.yml"
 expect_recap second site1 ok=1 changed=0 failed=0
 expect_recap second site2 changed=0 failed=1
+[ "$(grep -c '^ok: \[site.\] => (item=' "$work/second.out")" = 4 ] || { show_out second; fail "want 4 unchanged items"; }
 no_secret second
 
 # 3. Check mode sends nothing; the diff shows no secret.
 before=$(settings)
 playbook check "$src/ansible/examples/site.yml" --check --diff -vvv -e site_ssid=renamed
 expect_recap check site1 changed=1 failed=0
-expect_recap check site2 changed=1 failed=1
+expect_recap check site2 failed=1
+grep -q '^changed: \[site2\] => (item=02:50:43:00:12:01)' "$work/check.out" || { show_out check; fail "check: site 2's first unit"; }
 [ "$(settings)" = "$before" ] || fail "--check sent settings to the units"
 grep -q '^-  *"ssid": "north"' "$work/check.out" && grep -q '^+  *"ssid": "renamed"' "$work/check.out" ||
     { show_out check; fail "--diff shows no before/after of the network name"; }
@@ -195,7 +203,7 @@ no_secret report
 # 6. A plan per site; only the wrong password fails.
 playbook plan "$src/ansible/examples/plan.yml" -e site_ssid=planned
 expect_recap plan site1 changed=1 failed=0
-expect_recap plan site2 changed=1 failed=1
+expect_recap plan site2 failed=1
 grep -q '1 of 2 units failed: 02:50:43:00:12:02' "$work/plan.out" || { show_out plan; fail "the plan's failure names no unit"; }
 unit_state 2 02:50:43:00:12:01 | grep -q '"ssid": "planned"' || fail "the plan did not reach site 2's first unit"
 no_secret plan

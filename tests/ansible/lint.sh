@@ -28,7 +28,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/ansible_collections/swp"
 clean_env() {
-    env -i PATH=/usr/bin:/bin HOME="$work/home" LANG=C.UTF-8 ANSIBLE_NOCOLOR=1 "$@"
+    env -i PATH=/usr/bin:/bin HOME="$work/home" LANG=C.UTF-8 ANSIBLE_NOCOLOR=1 PYTHONDONTWRITEBYTECODE=1 "$@"
 }
 
 # ansible-test writes its results into the collection: a copy keeps them

@@ -9,7 +9,7 @@ __metaclass__ = type
 DOCUMENTATION = r'''
 module: plan
 short_description: Bring every unit of a site to a plan
-version_added: 1.0.0
+version_added: 0.1.0
 description:
   - Runs one C(swp-ctl apply) on the managed host for a whole plan of that
     site's units, several units at a time (C(jobs)), and reports one result

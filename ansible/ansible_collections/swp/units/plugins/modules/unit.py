@@ -9,7 +9,7 @@ __metaclass__ = type
 DOCUMENTATION = r'''
 module: unit
 short_description: Bring one wireless unit to a wanted state
-version_added: 1.0.0
+version_added: 0.1.0
 description:
   - Brings one unit on the managed host's LAN, named by its MAC or its unique
     name, to a wanted operating mode, IP settings and wireless profile,

@@ -9,7 +9,7 @@ __metaclass__ = type
 DOCUMENTATION = r'''
 module: units_info
 short_description: List the wireless units on the managed host's LAN
-version_added: 1.0.0
+version_added: 0.1.0
 description:
   - Finds the units that answer a discovery on the managed host's LAN
     (C(swp-ctl discover)) and, with C(details), logs in to each and reads its
