@@ -13,7 +13,8 @@
 #   4. --diff for real: the units hold the new name
 #   5. units_info with details lists 3 and 2 units, the wrong password as an error
 #   6. the plan module: a plan per site, the wrong password fails that unit only
-#   7. site 2's machine down: its host is unreachable, site 1 completes
+#   7. a site machine without swp-ctl: a failure that names the package
+#   8. site 2's machine down: its host is unreachable, site 1 completes
 #
 #   e2e.sh SOURCE_DIR SWP_CTL SWP_UNIT
 #
@@ -208,7 +209,23 @@ grep -q '1 of 2 units failed: 02:50:43:00:12:02' "$work/plan.out" || { show_out 
 unit_state 2 02:50:43:00:12:01 | grep -q '"ssid": "planned"' || fail "the plan did not reach site 2's first unit"
 no_secret plan
 
-# 7. Site 2's machine is down: its host fails, site 1 completes.
+# 7. A site's machine without swp-ctl fails clearly, naming the package.
+cat >"$work/missing.yml" <<EOF
+- name: A site machine without swp-ctl
+  hosts: site1
+  gather_facts: false
+  environment:
+    PATH: /usr/bin:/bin
+  tasks:
+    - name: List the units
+      swp.units.units_info:
+EOF
+playbook missing "$work/missing.yml"
+expect_recap missing site1 failed=1
+grep -q 'swp-ctl was not found on this host: install the Debian package swp-wizard' "$work/missing.out" ||
+    { show_out missing; fail "a missing swp-ctl does not name the package"; }
+
+# 8. Site 2's machine is down: its host fails, site 1 completes.
 ip -n "$SITES_PREFIX-s2" link set wan0 down
 playbook down "$src/ansible/examples/site.yml" -e site_ssid=planned
 expect_recap down site1 ok=1 failed=0 unreachable=0

@@ -10,7 +10,8 @@
 #   deb.sh install OUT_DIR SWP_SHOTS
 #       As root: installs the package with dpkg -i, starts /usr/bin/swp-wizard
 #       as an unprivileged user under Xvfb in a network namespace of its own
-#       until the launcher is painted, with a changed INI file beside the
+#       until the launcher is painted (and ansible-doc finds the installed
+#       Ansible collection), with a changed INI file beside the
 #       program and the log switch in the user's state folder; then removes
 #       and purges the package and checks that nothing of it is left. A trap
 #       purges the package and deletes the namespace however the test ends.
@@ -173,6 +174,18 @@ install() {
     if command -v tshark >/dev/null; then
         WIRESHARK_CONFIG_DIR="$work/wireshark" tshark -G plugins 2>/dev/null | grep -q 'swp\.lua' ||
             fail "tshark does not load the installed dissector"
+    fi
+
+    # The Ansible collection sits where Ansible looks for system-wide
+    # collections: installing the package is all a controller needs.
+    if [ -x /usr/bin/ansible-doc ]; then
+        collection=/usr/share/ansible/collections/ansible_collections/swp/units
+        [ -f "$collection/MANIFEST.json" ] || fail "no Ansible collection in $collection"
+        for m in units_info unit plan; do
+            env -i PATH=/usr/bin:/bin HOME="$work/ansible-home" PYTHONDONTWRITEBYTECODE=1 \
+                /usr/bin/ansible-doc -t module "swp.units.$m" >/dev/null ||
+                fail "ansible-doc does not find swp.units.$m in the installed collection"
+        done
     fi
 
     # The INI beside the program names the window; the log switch sits in
