@@ -257,13 +257,20 @@ class SwpCtl(object):
             start = text.find('{', start + 1)
         return None
 
+    @staticmethod
+    def message(rc, err):
+        """swp-ctl's own message from its standard error (which may hold progress lines too)."""
+        lines = [l.strip() for l in (err or '').splitlines() if l.strip()]
+        own = [l for l in lines if l.startswith('swp-ctl: ')]
+        if own:
+            return own[-1][len('swp-ctl: '):]
+        if lines:
+            return lines[-1]
+        return 'swp-ctl ended with status %s (%s)' % (rc, EXIT_TEXT.get(rc, 'unknown'))
+
     def fail(self, rc, err, cmd, **extra):
-        lines = [l for l in (err or '').splitlines() if l.strip() and not l.startswith('(')]
-        msg = lines[-1] if lines else 'swp-ctl ended with status %s (%s)' % (rc, EXIT_TEXT.get(rc, 'unknown'))
-        if msg.startswith('swp-ctl: '):
-            msg = msg[len('swp-ctl: '):]
-        self.module.fail_json(msg=msg, rc=rc, status_text=EXIT_TEXT.get(rc, 'unknown'), stderr=err,
-                              cmd=cmd, **extra)
+        self.module.fail_json(msg=self.message(rc, err), rc=rc, status_text=EXIT_TEXT.get(rc, 'unknown'),
+                              stderr=err, cmd=cmd, **extra)
 
     def show(self, unit):
         p = self.module.params

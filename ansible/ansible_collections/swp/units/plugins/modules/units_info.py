@@ -91,7 +91,7 @@ units:
 '''
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible_collections.swp.units.plugins.module_utils.swpctl import EXIT_TEXT, COMMON_ARGS, SwpCtl
+from ansible_collections.swp.units.plugins.module_utils.swpctl import COMMON_ARGS, SwpCtl
 
 
 def main():
@@ -108,9 +108,7 @@ def main():
         if module.params['details']:
             rc, shown, err, cmd = ctl.show(u.get('mac'))
             if rc != 0 or shown is None:
-                lines = [l for l in (err or '').splitlines() if l.strip()]
-                msg = lines[-1] if lines else EXIT_TEXT.get(rc, 'unknown')
-                entry['error'] = dict(msg=msg.replace('swp-ctl: ', '', 1), rc=rc)
+                entry['error'] = dict(msg=SwpCtl.message(rc, err), rc=rc)
             else:
                 entry['mode'] = shown.get('mode')
                 entry['ip'] = shown.get('ip')
