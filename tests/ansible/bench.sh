@@ -98,17 +98,25 @@ run() { # LABEL INVENTORY PLAYBOOK
     local rc=$?
     t1=$(date +%s.%N)
     out=$(grep -E '^site[0-9] +:' "$work/run.out" | sed -E 's/ +/ /g; s/ (skipped|rescued|ignored)=[0-9]+//g' | tr '\n' ';')
-    printf '%-44s %6.1f s  (exit %d; %s)\n' "$1" "$(echo "$t1 - $t0" | bc)" "$rc" "$out"
+    last=$(echo "$t1 - $t0" | bc)
+    printf '%-44s %6.1f s  (exit %d; %s)\n' "$1" "$last" "$rc" "$out"
+}
+ratio() { # LABEL BASE
+    printf '%-44s %6.2f (target at most 1.3)\n' "$1" "$(echo "$last / $2" | bc -l)"
 }
 
 echo "Ansible over SSH, swp.units, 10 units per site (IP and WPA network per unit; 2 s discovery included):"
 restart_units
 run "plan.yml, one site" "$work/one.yml" plan.yml
+one=$last
 restart_units
 run "plan.yml, two sites in parallel" "$work/two.yml" plan.yml
+ratio "  two sites / one site" "$one"
 run "plan.yml, two sites, second run (unchanged)" "$work/two.yml" plan.yml
 restart_units
 run "site.yml (a task per unit), one site" "$work/one.yml" site.yml
+one=$last
 restart_units
 run "site.yml (a task per unit), two sites" "$work/two.yml" site.yml
+ratio "  two sites / one site" "$one"
 run "site.yml, two sites, second run (unchanged)" "$work/two.yml" site.yml

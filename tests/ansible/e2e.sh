@@ -13,7 +13,9 @@
 #   4. --diff for real: the units hold the new name
 #   5. units_info with details lists 3 and 2 units, the wrong password as an error
 #   6. the plan module: a plan per site, the wrong password fails that unit only
-#   7. a site machine without swp-ctl: a failure that names the package
+#   7. a site machine without swp-ctl: a failure that names the package;
+#      update_secret=always with a swp-ctl that cannot send an unchanged key:
+#      a failure with the reason, nothing sent
 #   8. site 2's machine down: its host is unreachable, site 1 completes
 #
 #   e2e.sh SOURCE_DIR SWP_CTL SWP_UNIT
@@ -224,6 +226,30 @@ playbook missing "$work/missing.yml"
 expect_recap missing site1 failed=1
 grep -q 'swp-ctl was not found on this host: install the Debian package swp-wizard' "$work/missing.out" ||
     { show_out missing; fail "a missing swp-ctl does not name the package"; }
+
+# update_secret=always needs swp-ctl's --send-secrets; without it nothing is sent.
+before=$(settings)
+cat >"$work/always.yml" <<EOF
+- name: A key sent although nothing readable differs
+  hosts: site1
+  gather_facts: false
+  tasks:
+    - name: One unit, its key always
+      swp.units.unit:
+        unit: "02:50:43:00:11:01"
+        password: "{{ unit_password }}"
+        update_secret: always
+        wireless: {ssid: planned, security: wpa-psk, passphrase: "{{ site_passphrase }}"}
+EOF
+playbook always "$work/always.yml"
+if "$ctl_bin" apply --help | grep -q -- --send-secrets; then
+    expect_recap always site1 changed=1 failed=0
+else
+    expect_recap always site1 failed=1
+    grep -q 'update_secret=always needs a swp-ctl' "$work/always.out" || { show_out always; fail "update_secret=always: no reason"; }
+    [ "$(settings)" = "$before" ] || fail "update_secret=always sent settings with a swp-ctl that cannot"
+fi
+no_secret always
 
 # 8. Site 2's machine is down: its host fails, site 1 completes.
 ip -n "$SITES_PREFIX-s2" link set wan0 down
