@@ -10,13 +10,13 @@
 #   2. a second run changes nothing
 #   3. --check --diff -vvv with a new network name: changes reported, no
 #      setting in the units' logs, before/after shown, no secret anywhere
-#   4. --diff for real: the units hold the new name
-#   5. units_info with details lists 3 and 2 units, the wrong password as an error
-#   6. the plan module: a plan per site, the wrong password fails that unit only
-#   7. a site machine without swp-ctl: a failure that names the package;
+#   4. units_info with details lists 3 and 2 units, the wrong password as an error
+#   5. the plan module with --diff: a plan per site, the units hold the new
+#      name, the wrong password fails that unit only
+#   6. a site machine without swp-ctl: a failure that names the package;
 #      update_secret=always with a swp-ctl that cannot send an unchanged key:
 #      a failure with the reason, nothing sent
-#   8. site 2's machine down: its host is unreachable, site 1 completes
+#   7. site 2's machine down: its host is unreachable, site 1 completes
 #
 #   e2e.sh SOURCE_DIR SWP_CTL SWP_UNIT
 #
@@ -187,31 +187,28 @@ grep -q '^-  *"ssid": "north"' "$work/check.out" && grep -q '^+  *"ssid": "renam
     { show_out check; fail "--diff shows no before/after of the network name"; }
 no_secret check
 
-# 4. The same for real.
-playbook rename "$src/ansible/examples/site.yml" --diff -e site_ssid=renamed
-expect_recap rename site1 changed=1 failed=0
-[ "$(settings)" -gt "$before" ] || fail "the rename sent nothing"
-unit_state 1 02:50:43:00:11:02 | grep -q '"ssid": "renamed"' || fail "the rename did not reach the unit"
-no_secret rename
-
-# 5. What each site holds.
+# 4. What each site holds.
 playbook report "$src/ansible/examples/report.yml" -v
 expect_recap report site1 failed=0
 expect_recap report site2 failed=0
-[ "$(grep -c 'unit-11-[0-9]: renamed' "$work/report.out")" -ge 3 ] || { show_out report; fail "site 1 lists no 3 units"; }
-grep -q '02:50:43:00:12:01 unit-12-1: renamed' "$work/report.out" || { show_out report; fail "site 2's first unit"; }
+[ "$(grep -c 'unit-11-[0-9]: north' "$work/report.out")" -ge 3 ] || { show_out report; fail "site 1 lists no 3 units"; }
+grep -q '02:50:43:00:12:01 unit-12-1: south' "$work/report.out" || { show_out report; fail "site 2's first unit"; }
 grep -q '02:50:43:00:12:02 unit-12-2: .*refused' "$work/report.out" || { show_out report; fail "site 2's second unit: no error"; }
 no_secret report
 
-# 6. A plan per site; only the wrong password fails.
-playbook plan "$src/ansible/examples/plan.yml" -e site_ssid=planned
+# 5. A plan per site (for real, with --diff); only the wrong password fails.
+before=$(settings)
+playbook plan "$src/ansible/examples/plan.yml" --diff -e site_ssid=planned
 expect_recap plan site1 changed=1 failed=0
 expect_recap plan site2 failed=1
 grep -q '1 of 2 units failed: 02:50:43:00:12:02' "$work/plan.out" || { show_out plan; fail "the plan's failure names no unit"; }
 unit_state 2 02:50:43:00:12:01 | grep -q '"ssid": "planned"' || fail "the plan did not reach site 2's first unit"
+[ "$(settings)" -gt "$before" ] || fail "the plan sent nothing"
+grep -q '02:50:43:00:11:03 (unit-11-3): changed wireless: wireless ssid "planned" security wpa-psk' "$work/plan.out" ||
+    { show_out plan; fail "the plan's diff names no change"; }
 no_secret plan
 
-# 7. A site's machine without swp-ctl fails clearly, naming the package.
+# 6. A site's machine without swp-ctl fails clearly, naming the package.
 cat >"$work/missing.yml" <<EOF
 - name: A site machine without swp-ctl
   hosts: site1
@@ -251,7 +248,7 @@ else
 fi
 no_secret always
 
-# 8. Site 2's machine is down: its host fails, site 1 completes.
+# 7. Site 2's machine is down: its host fails, site 1 completes.
 ip -n "$SITES_PREFIX-s2" link set wan0 down
 playbook down "$src/ansible/examples/site.yml" -e site_ssid=planned
 expect_recap down site1 ok=1 failed=0 unreachable=0

@@ -188,17 +188,17 @@ from ansible_collections.swp.units.plugins.module_utils.swpctl import (
     COMMON_ARGS, EXIT_TEXT, IP_OPTIONS, UPDATE_SECRET, WIRELESS_OPTIONS, SwpCtl, check_wanted, plan_entry)
 
 
-def describe(wanted):
-    """What a plan entry asks for, without its secrets."""
+def describe(wanted, sent):
+    """The parts of a plan entry that are sent, without their secrets."""
     out = []
-    if wanted.get('mode'):
+    if wanted.get('mode') and 'mode' in sent:
         out.append('mode %s' % wanted['mode'])
     ip = wanted.get('ip')
-    if ip:
+    if ip and 'ip' in sent:
         out.append('ip dhcp' if ip['dhcp'] else 'ip %s netmask %s gateway %s' % (
             ip.get('address'), ip.get('netmask'), ip.get('gateway') or '-'))
     wl = wanted.get('wireless')
-    if wl:
+    if wl and 'wireless' in sent:
         text = 'wireless ssid "%s" security %s' % (wl['ssid'], wl['security'])
         for k in ('wep_auth', 'wep_length', 'wpa_mode', 'cipher', 'wireless_mode'):
             if wl.get(k) is not None:
@@ -255,7 +255,7 @@ def main():
     if module._diff and changed:
         by_unit = dict((u['unit'], u) for u in p['units'])
         lines = ['%s (%s): %s %s: %s' % (r['unit'], r.get('name', ''), r['result'], ', '.join(r.get('sent') or []),
-                                        describe(by_unit.get(r['unit'], {})))
+                                        describe(by_unit.get(r['unit'], {}), r.get('sent') or []))
                  for r in changed]
         res['diff'] = dict(prepared='\n'.join(lines) + '\n')
     if failed:
