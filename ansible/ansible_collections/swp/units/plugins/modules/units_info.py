@@ -1,4 +1,3 @@
-#!/usr/bin/python
 # -*- coding: utf-8 -*-
 # Copyright: 2026 swp-wizard developers
 # Licensed as swp-wizard itself (LICENSE)
