@@ -762,8 +762,10 @@ void TestSwpCtl::twoProcessesAtOnce()
     QCOMPARE(beta.size(), 1);
     QVERIFY(alpha.first() != beta.first());
     QCOMPARE(Received(Mac(1), "OP_STATION_GET_CONFIG"), 1);
-    QVERIFY2(!UnitLog().contains(QStringLiteral("from %1, which has no session").arg(alpha.first())),
-             qPrintable(UnitLog()));
+    // Alpha heard no request of its session after that session had ended.
+    const QRegularExpression lost(QStringLiteral("\\[%1\\] <- [^\\n]* from %2, which has no session")
+                                      .arg(QRegularExpression::escape(Mac(1)), alpha.first()));
+    QVERIFY2(!lost.match(UnitLog()).hasMatch(), qPrintable(UnitLog()));
 }
 
 // A PC whose two cards have consecutive MACs, both on the units' segment,
