@@ -1,6 +1,7 @@
 #include "../support/fakeudp.h"
 #include "../support/logcapture.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
 
@@ -1234,6 +1235,11 @@ void TestFormUDP::datagramFindsItsSession()
     QList<Msg> gotB;
     CUnitSession *first = NewSession(a, gotA);
     CUnitSession *second = NewSession(b, gotB);
+    // Also when a check fails: the sessions post to the lists above.
+    const auto drop = qScopeGuard([this, first, second] {
+        m_engine->DeleteSession(first);
+        m_engine->DeleteSession(second);
+    });
     script(*first, *second);
     QCOMPARE(gotA, toFirst);
     QCOMPARE(gotB, toSecond);
@@ -1241,8 +1247,6 @@ void TestFormUDP::datagramFindsItsSession()
     QCOMPARE(FieldText(b.CurWlConfig.WL_SSID), ssidSecond);
     // The wizard's session, never logged in, takes none of it.
     QCOMPARE(m_sink->Take(), QList<Msg>{});
-    m_engine->DeleteSession(first);
-    m_engine->DeleteSession(second);
 }
 
 QTEST_GUILESS_MAIN(TestFormUDP)
