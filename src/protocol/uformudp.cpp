@@ -206,6 +206,11 @@ void TFormUDP::DeleteSession(CUnitSession *session)
 void TFormUDP::SendRequest(CUnitSession &session, std::uint8_t *buffer, std::size_t total)
 {
     session.m_sentOrder = ++m_sendCount;
+    // A further session's id goes out as traced, on every interface; the
+    // line tells a reader of the log (swp-log2pcap) not to put each
+    // interface's MAC in its place, as it does for the wizard's requests.
+    if (session.Index() != 0)
+        DebugPrintf("  Client id=%s", FormatMAC(session.HeaderId()).toLatin1().constData());
     DebugPrintf("[Tx] size=%d", static_cast<int>(total));
     if (g_Debug.IsOn())
         TraceDatagram(buffer, total);
