@@ -224,6 +224,29 @@ expect_recap missing site1 failed=1
 grep -q 'swp-ctl was not found on this host: install the Debian package swp-wizard' "$work/missing.out" ||
     { show_out missing; fail "a missing swp-ctl does not name the package"; }
 
+# A value the pages refuse is refused before anything is sent, with their reason.
+before=$(settings)
+cat >"$work/refused.yml" <<EOF
+- name: A refused value
+  hosts: site1
+  gather_facts: false
+  tasks:
+    - name: One unit, a netmask with a hole
+      swp.units.unit:
+        unit: "02:50:43:00:11:01"
+        password: "{{ unit_password }}"
+        discover_timeout: 1000
+        ip: {dhcp: false, address: 192.168.1.101, netmask: 255.0.255.0}
+EOF
+playbook refused "$work/refused.yml"
+expect_recap refused site1 failed=1
+grep -q '"msg": "[^"]*The Subnet Mask entered is invalid.", "rc": 2' "$work/refused.out" ||
+    grep -q '"rc": 2.*The Subnet Mask entered is invalid' "$work/refused.out" ||
+    { show_out refused; fail "a refused value: want the page's reason and rc 2"; }
+! grep -o '"msg": "[^"]*"' "$work/refused.out" | grep -q 'plan-[0-9]*\.json' ||
+    { show_out refused; fail "the message names the module's plan file"; }
+[ "$(settings)" = "$before" ] || fail "a refused value was sent"
+
 # update_secret=always needs swp-ctl's --send-secrets; without it nothing is sent.
 before=$(settings)
 cat >"$work/always.yml" <<EOF

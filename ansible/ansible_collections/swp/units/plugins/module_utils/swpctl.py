@@ -197,6 +197,7 @@ class SwpCtl(object):
                                  '(apt install %s) or give executable' % (PACKAGE, PACKAGE), rc=None)
         self.exe = exe
         self._private = None
+        self._plan = None
 
     def private_dir(self):
         if self._private is None:
@@ -269,7 +270,11 @@ class SwpCtl(object):
         return 'swp-ctl ended with status %s (%s)' % (rc, EXIT_TEXT.get(rc, 'unknown'))
 
     def fail(self, rc, err, cmd, **extra):
-        self.module.fail_json(msg=self.message(rc, err), rc=rc, status_text=EXIT_TEXT.get(rc, 'unknown'),
+        msg = self.message(rc, err)
+        if self._plan and msg.startswith(self._plan + ': '):
+            # The plan is the module's own file; the rest of the message names the unit.
+            msg = msg[len(self._plan) + 2:]
+        self.module.fail_json(msg=msg, rc=rc, status_text=EXIT_TEXT.get(rc, 'unknown'),
                               stderr=err, cmd=cmd, **extra)
 
     def show(self, unit):
@@ -286,6 +291,7 @@ class SwpCtl(object):
         """`swp-ctl apply` of a plan made of `entries` (with their password files)."""
         plan = {'version': 1, 'units': entries}
         path = self.private_file('plan-%d.json' % len(os.listdir(self.private_dir())), json.dumps(plan))
+        self._plan = path
         args = [path]
         if dry_run:
             args.append('--dry-run')
