@@ -144,8 +144,8 @@ no_secret() { # NAME
         ! grep -qF -- "$s" "$work/$1.out" || { show_out "$1"; fail "$1: a secret is in the output"; }
     done
 }
-# Settings the units took: lines of the emulators' logs.
-settings() { cat "$work/s1/units.log" "$work/s2/units.log" | grep -cE ' applied|stored'; }
+# Setting requests that reached any unit, taken or not: the emulators' logs.
+settings() { cat "$work/s1/units.log" "$work/s2/units.log" | grep -cE ' <- .*OP_[A-Z_]*SET_CONFIG'; }
 # A unit's state read by swp-ctl on its site machine (not through Ansible).
 unit_state() { # SITE MAC
     ip netns exec "$SITES_PREFIX-s$1" env SWP_PASSWORD="$password" "$ctl_bin" show "$2" --json --timeout 1000
