@@ -123,7 +123,10 @@ playbook() {
     shift
     ip netns exec "$SITES_PREFIX-ctl" env -i PATH=/usr/bin:/bin HOME="$work/home" LANG=C.UTF-8 \
         ANSIBLE_CONFIG="$work/ansible.cfg" ANSIBLE_NOCOLOR=1 ANSIBLE_FORCE_COLOR=0 PYTHONDONTWRITEBYTECODE=1 \
-        /usr/bin/ansible-playbook "$@" >"$work/$name.out" 2>&1
+        /usr/bin/ansible-playbook "$@" >"$work/$name.out" 2>&1 &
+    # Waiting with `wait` lets a signal's trap run at once; sites_down then
+    # ends ansible-playbook with everything else in the namespaces.
+    wait $!
     echo $? >"$work/$name.rc"
     echo "e2e.sh: $name: ansible-playbook $* -> exit $(cat "$work/$name.rc")"
 }
