@@ -233,12 +233,14 @@ cat >"$work/refused.yml" <<EOF
 - name: A refused value
   hosts: site1
   gather_facts: false
+  module_defaults:
+    group/swp.units.all:
+      password: "{{ unit_password }}"
+      discover_timeout: 1000
   tasks:
     - name: One unit, a netmask with a hole
       swp.units.unit:
         unit: "02:50:43:00:11:01"
-        password: "{{ unit_password }}"
-        discover_timeout: 1000
         ip: {dhcp: false, address: 192.168.1.101, netmask: 255.0.255.0}
 EOF
 playbook refused "$work/refused.yml"
