@@ -840,7 +840,8 @@ TDiagReport RunDiagnosis(const TDiagInput &input, TDiagText text)
         r.Checked << Fill(Say(text, "DiagCheckedInterface", "Interface %1: %2"), i.Name)
                          .replace(QLatin1String("%2"), state.join(QStringLiteral(", ")));
     }
-    r.Findings << CheckInterfaces(input.Interfaces, text, input.NetworkManagerActive);
+    const QList<TDiagFinding> interfaces = CheckInterfaces(input.Interfaces, text, input.NetworkManagerActive);
+    r.Findings << interfaces;
     // Each further line says what its check concluded.
     const auto verdict = [&](const QList<TDiagFinding> &found, const char *okKey, const char *ok, const char *badKey,
                              const char *bad) {
@@ -852,7 +853,11 @@ TDiagReport RunDiagnosis(const TDiagInput &input, TDiagText text)
             "Default route: through a VPN or tunnel");
     const QList<TDiagFinding> holders =
         CheckPortHolders(input.ProcNetUdp, input.ProcNetUdp6, input.SocketOwners, input.OwnPid, text);
-    const QList<TDiagFinding> start = CheckSearchStart(input.SocketsOpened, holders, text);
+    // Without a holder, an interface finding already says why no socket
+    // could be opened.
+    const QList<TDiagFinding> start =
+        holders.isEmpty() && !interfaces.isEmpty() ? QList<TDiagFinding>()
+                                                   : CheckSearchStart(input.SocketsOpened, holders, text);
     r.Checked << (holders.isEmpty() ? Say(text, "DiagCheckedPort", "UDP port 5433: no other program holds it")
                                     : Say(text, "DiagCheckedPortHeld", "UDP port 5433: held by another program"));
     // A holder that kept the search from starting is named once, there.

@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
@@ -140,24 +141,79 @@ private slots:
         QString title;
         DialogDriver<TFormDiagnosis> driver([&](TFormDiagnosis *d) {
             title = d->windowTitle();
+            QVERIFY(QTest::qWaitFor([d] { return d->Ready(); }, 30000));
             shown = d->MemoReport->toPlainText();
             QTest::mouseClick(d->BtnClose, Qt::LeftButton);
         });
         QTest::mouseClick(page.BtnDiagnose, Qt::LeftButton);
         QCOMPARE(driver.Seen, 1);
         QCOMPARE(title, QStringLiteral("Why is no unit listed?"));
-        QVERIFY2(shown.contains(QLatin1String("1 replies came from a unit with an older protocol version")),
+        QVERIFY2(shown.contains(QLatin1String("1 reply came from a unit of another protocol version")),
                  qPrintable(shown));
-        QVERIFY2(shown.contains(QLatin1String("1 datagrams reached port 5433 that are not replies of a unit")),
+        QVERIFY2(shown.contains(QLatin1String("1 datagram reached port 5433 that is not a reply of a unit")),
                  qPrintable(shown));
         QVERIFY(shown.contains(QLatin1String("UDP port 5433: ")));
         // The log gets the same findings.
         const QByteArrayList lines = log.Lines();
         const qsizetype start = lines.indexOf("DiagnoseThisPc()");
         QVERIFY(start >= 0);
-        QVERIFY(lines.mid(start).contains("  found: 1 replies came from a unit with an older protocol version, which "
-                                          "this wizard cannot set up."));
+        QVERIFY(lines.mid(start).contains("  found: 1 reply came from a unit of another protocol version, which this "
+                                          "wizard cannot set up."));
         QVERIFY(lines.mid(start).contains("  checked: Datagrams that reached the wizard but were not valid replies: 2"));
+    }
+
+    // The checks run beside the window: while they are under way it says
+    // so, and Close works at once; a report that comes after the window
+    // closed goes nowhere.
+    void windowAnswersWhileChecking()
+    {
+        LoadIni(QByteArray());
+        TSearchingPage bench(false);
+        QVERIFY(bench.Ended());
+        auto release = std::make_shared<QSemaphore>();
+        auto done = std::make_shared<QSemaphore>();
+        TFormDiagnosis::SetDiagnoseHook([release, done] {
+            release->acquire();
+            done->release();
+            TDiagReport r;
+            r.Findings.append({TDiagCause::NoSocket, QString(), QStringLiteral("late finding"), QString(), QString()});
+            return r;
+        });
+        QString shown;
+        bool ready = true;
+        DialogDriver<TFormDiagnosis> driver([&](TFormDiagnosis *d) {
+            shown = d->MemoReport->toPlainText();
+            ready = d->Ready();
+            QTest::mouseClick(d->BtnClose, Qt::LeftButton);
+        });
+        QTest::mouseClick(bench.Page.BtnDiagnose, Qt::LeftButton);
+        QCOMPARE(driver.Seen, 1);
+        QVERIFY(!ready);
+        QVERIFY2(shown.startsWith(QLatin1String("Checking this PC")), qPrintable(shown));
+        release->release();
+        QVERIFY(QTest::qWaitFor([done] { return done->available() > 0; }, 30000));
+        QTest::qWait(0);
+        TFormDiagnosis::SetDiagnoseHook({});
+        // The page is still usable afterwards.
+        QVERIFY(bench.Page.BtnDiagnose->isVisible());
+    }
+
+    // A search that could not open a socket is named in the window.
+    void searchThatCouldNotStart()
+    {
+        LoadIni(QByteArray());
+        TSearchingPage bench(false);
+        QVERIFY(bench.Ended());
+        QString shown;
+        DialogDriver<TFormDiagnosis> driver([&](TFormDiagnosis *d) {
+            QVERIFY(QTest::qWaitFor([d] { return d->Ready(); }, 30000));
+            shown = d->MemoReport->toPlainText();
+            QTest::mouseClick(d->BtnClose, Qt::LeftButton);
+        });
+        QTest::mouseClick(bench.Page.BtnDiagnose, Qt::LeftButton);
+        QCOMPARE(driver.Seen, 1);
+        QVERIFY2(shown.contains(QLatin1String("The search could not open UDP port 5433 on any network interface")),
+                 qPrintable(shown));
     }
 };
 

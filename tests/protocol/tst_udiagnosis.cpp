@@ -569,33 +569,42 @@ void TestDiagnosis::firewalldAnswers()
 
 // A search that could not open a single socket is a finding of its own,
 // naming the holder of the port where it is known.
+const QString kWired = QStringLiteral("eth0 up carrier 192.168.0.10");
+
 void TestDiagnosis::searchStart_data()
 {
+    QTest::addColumn<QString>("interfaces");
     QTest::addColumn<bool>("opened");
     QTest::addColumn<QString>("sockets6");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("opened, nobody holds the port") << true << QString() << QStringList();
-    QTest::newRow("not opened, a dual-stack holder") << false << Udp("00000000000000000000000000000000:1539", 500)
+    QTest::newRow("opened, nobody holds the port") << kWired << true << QString() << QStringList();
+    QTest::newRow("not opened, a dual-stack holder") << kWired << false << Udp("00000000000000000000000000000000:1539", 500)
                                                     << QStringList{"NoSocket:other-tool (4242)"};
-    QTest::newRow("not opened, no holder seen") << false << QString() << QStringList{"NoSocket:"};
-    QTest::newRow("opened, yet a holder") << true << Udp("00000000000000000000000000000000:1539", 500)
+    QTest::newRow("not opened, no holder seen") << kWired << false << QString() << QStringList{"NoSocket:"};
+    QTest::newRow("opened, yet a holder") << kWired << true << Udp("00000000000000000000000000000000:1539", 500)
                                           << QStringList{"PortInUse:other-tool (4242)"};
+    QTest::newRow("not opened: the interface without an address says why") << "eth0 up carrier" << false << QString()
+                                                                           << QStringList{"NoAddress:eth0"};
+    QTest::newRow("not opened, no address and a holder") << "eth0 up carrier" << false
+                                                         << Udp("00000000000000000000000000000000:1539", 500)
+                                                         << QStringList{"NoAddress:eth0", "NoSocket:other-tool (4242)"};
 }
 
 void TestDiagnosis::searchStart()
 {
+    QFETCH(QString, interfaces);
     QFETCH(bool, opened);
     QFETCH(QString, sockets6);
     QFETCH(QStringList, expected);
     TDiagInput in;
-    in.Interfaces = Interfaces(QStringLiteral("eth0 up carrier 192.168.0.10"));
+    in.Interfaces = Interfaces(interfaces);
     in.ProcNetUdp6 = QLatin1String(kUdpHead) + sockets6;
     in.SocketOwners = {{500, {4242, QStringLiteral("other-tool")}}};
     in.OwnPid = 1000;
     in.SocketsOpened = opened;
     const TDiagReport r = RunDiagnosis(in);
     QCOMPARE(Names(r.Findings), expected);
-    if (!opened)
+    if (!expected.isEmpty() && expected.last().startsWith(QLatin1String("NoSocket")))
         QVERIFY(DiagnosisLines(r).join(QLatin1Char('\n')).contains(QLatin1String("could not open UDP port 5433")));
 }
 
