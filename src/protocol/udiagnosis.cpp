@@ -174,8 +174,8 @@ TNftValue Evaluate(const QJsonValue &left, const TNftQuestion &q)
 class CNftWalk
 {
 public:
-    CNftWalk(const QHash<QString, TNftChain> &chains, const QHash<QString, QJsonValue> &sets, TNftQuestion q)
-        : m_chains(chains), m_sets(sets), m_q(q)
+    CNftWalk(const QHash<QString, TNftChain> &chains, QHash<QString, QJsonValue> sets, TNftQuestion q)
+        : m_chains(chains), m_sets(std::move(sets)), m_q(q)
     {
     }
 
@@ -191,7 +191,7 @@ private:
                const QString &chain, int depth, TNftResult &r, bool &stop);
 
     const QHash<QString, TNftChain> &m_chains;
-    const QHash<QString, QJsonValue> &m_sets;
+    QHash<QString, QJsonValue> m_sets; // of the chain's table
     TNftQuestion m_q;
     QHash<QString, TNftResult> m_memo;
     QSet<QString> m_walking;
