@@ -41,9 +41,9 @@ QString Html(const TDiagReport &report)
     return html;
 }
 
-std::function<TDiagReport()> &DiagnoseHook()
+TFormDiagnosis::TDiagnoseHook &DiagnoseHook()
 {
-    static std::function<TDiagReport()> hook;
+    static TFormDiagnosis::TDiagnoseHook hook;
     return hook;
 }
 
@@ -100,7 +100,7 @@ void TFormDiagnosis::Show(const TDiagReport &report)
     MemoReport->setHtml(Html(report));
 }
 
-void TFormDiagnosis::SetDiagnoseHook(std::function<TDiagReport()> hook)
+void TFormDiagnosis::SetDiagnoseHook(TDiagnoseHook hook)
 {
     DiagnoseHook() = std::move(hook);
 }
@@ -110,10 +110,8 @@ void TFormDiagnosis::Run(QWidget *page)
     TFormUDP *udp = FormUDP();
     const TRejectCounts rejected = udp ? udp->Rejected() : TRejectCounts{};
     const bool opened = udp && !udp->Interfaces().empty();
-    std::function<TDiagReport()> diagnose = DiagnoseHook();
-    if (!diagnose)
-        diagnose = [rejected, opened] { return DiagnoseThisPc(rejected, opened); };
-    TFormDiagnosis window(std::move(diagnose), page);
+    const TDiagnoseHook hook = DiagnoseHook() ? DiagnoseHook() : TDiagnoseHook(DiagnoseThisPc);
+    TFormDiagnosis window([hook, rejected, opened] { return hook(rejected, opened); }, page);
     CenterOverPage(&window, page);
     window.exec();
 }

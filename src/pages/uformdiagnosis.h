@@ -28,8 +28,11 @@ public:
     // whether its search opened any socket) and shows the result modally
     // over the window of page.
     static void Run(QWidget *page);
-    // What Run evaluates instead of the live system; empty for the system.
-    static void SetDiagnoseHook(std::function<TDiagReport()> hook);
+    // What Run evaluates instead of the live system, given the engine's
+    // rejected counts and whether its search opened a socket; empty for the
+    // system.
+    using TDiagnoseHook = std::function<TDiagReport(const TRejectCounts &rejected, bool socketsOpened)>;
+    static void SetDiagnoseHook(TDiagnoseHook hook);
 
     QLabel *LbDiagInfo;
     QTextBrowser *MemoReport;

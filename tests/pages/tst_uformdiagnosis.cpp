@@ -172,7 +172,7 @@ private slots:
         QVERIFY(bench.Ended());
         auto release = std::make_shared<QSemaphore>();
         auto done = std::make_shared<QSemaphore>();
-        TFormDiagnosis::SetDiagnoseHook([release, done] {
+        TFormDiagnosis::SetDiagnoseHook([release, done](const TRejectCounts &, bool) {
             release->acquire();
             done->release();
             TDiagReport r;
@@ -198,12 +198,36 @@ private slots:
         QVERIFY(bench.Page.BtnDiagnose->isVisible());
     }
 
-    // A search that could not open a socket is named in the window.
-    void searchThatCouldNotStart()
+    // What the search saw reaches the checks: whether it opened a socket
+    // (a search that could not is a finding of its own) and what it heard.
+    void searchOutcomeReachesTheChecks_data()
     {
+        QTest::addColumn<bool>("canStart");
+        QTest::newRow("the search could not start") << false;
+        QTest::newRow("the search ran") << true;
+    }
+
+    void searchOutcomeReachesTheChecks()
+    {
+        QFETCH(bool, canStart);
         LoadIni(QByteArray());
-        TSearchingPage bench(false);
+        TSearchingPage bench(canStart);
+        if (canStart)
+            bench.Hear(QByteArray("not a unit at all"));
         QVERIFY(bench.Ended());
+        std::optional<bool> opened;
+        int foreign = -1;
+        TFormDiagnosis::SetDiagnoseHook([&](const TRejectCounts &rejected, bool socketsOpened) {
+            TDiagInput in;
+            in.SocketsOpened = socketsOpened;
+            in.Rejected = rejected;
+            in.ProcNetUdp6 = QStringLiteral("head\n 1: 00000000000000000000000000000000:1539 00000000000000000000000000000000:0000 07 "
+                                            "00000000:00000000 00:00000000 00000000 0 0 77 2 0 0\n");
+            in.SocketOwners = {{77, {4242, QStringLiteral("other-tool")}}};
+            opened = socketsOpened;
+            foreign = rejected.Foreign;
+            return RunDiagnosis(in);
+        });
         QString shown;
         DialogDriver<TFormDiagnosis> driver([&](TFormDiagnosis *d) {
             QVERIFY(QTest::qWaitFor([d] { return d->Ready(); }, 30000));
@@ -211,9 +235,13 @@ private slots:
             QTest::mouseClick(d->BtnClose, Qt::LeftButton);
         });
         QTest::mouseClick(bench.Page.BtnDiagnose, Qt::LeftButton);
+        TFormDiagnosis::SetDiagnoseHook({});
         QCOMPARE(driver.Seen, 1);
-        QVERIFY2(shown.contains(QLatin1String("The search could not open UDP port 5433 on any network interface")),
-                 qPrintable(shown));
+        QCOMPARE(opened, std::optional<bool>(canStart));
+        QCOMPARE(foreign, canStart ? 1 : 0);
+        QCOMPARE(shown.contains(QLatin1String("The search could not open UDP port 5433 on any network interface: "
+                                              "other-tool (4242) holds it.")),
+                 !canStart);
     }
 };
 
