@@ -20,6 +20,7 @@ struct TCtlArgs
     TCtlWanted Wanted; // set, join
     QString Bssid;     // join
     int WpsWaitMs = 120000;
+    QString PinFile;   // wps: the client's PIN
 };
 
 class CCtlCommandLine
