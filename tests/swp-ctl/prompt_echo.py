@@ -59,6 +59,10 @@ def run_row(ctl, name, end_prompt):
 
     def own_terminal():
         os.setsid()
+        # As on a user's terminal: a test runner may have started us with
+        # these ignored, which a child would inherit.
+        for sig in (signal.SIGINT, signal.SIGQUIT):
+            signal.signal(sig, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a quit dumps no core
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
