@@ -19,6 +19,9 @@ public:
     // An "Idle" this soon after the last "Start WSC Process" is the unit
     // going quiet after a completed run, not a run that never began.
     static constexpr std::uint32_t StartWindowMs = 100000;
+    // A run that has not ended this long after the unit accepted the
+    // request has failed.
+    static constexpr int TimeLimitMs = 180000;
     // The unit's pause before its new configuration can be read.
     static constexpr int IdleReadBackMs = 25000;
     static constexpr int ConfiguredReadBackMs = 10000;

@@ -52,7 +52,7 @@ public:
     TTrifaceBtn *BtnNext;
     // The limit for the unit's WPS run after it accepted the request.
     QTimer *TimerTimerout;
-    int TimeLimitMs = 180000;
+    int TimeLimitMs = CWpsCourse::TimeLimitMs;
 
     // Pauses before the configuration is read back: after "Idle" and after
     // "Configured" (access point). Tests shorten them.

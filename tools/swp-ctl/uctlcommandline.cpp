@@ -144,7 +144,7 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
     if (out.Command == QLatin1String("wps")) {
         p.addOption({QStringLiteral("ssid"), QStringLiteral("Bridge, PIN: the access point to join."),
                      QStringLiteral("ssid")});
-        p.addOption({QStringLiteral("wait"), QStringLiteral("How long to follow the status (default 120 s)."),
+        p.addOption({QStringLiteral("wait"), QStringLiteral("How long to follow the status (default 180 s, as the wizard)."),
                      QStringLiteral("seconds")});
         p.addOption({QStringLiteral("pin-file"),
                      QStringLiteral("Access point, PIN: the client's PIN is the file's first line."),
