@@ -319,16 +319,16 @@ int CCtlRunner::Wps()
     TFoundUnit unit;
     if (const int rc = Prepare(password, unit); rc >= 0)
         return rc;
-    CUnitJob probe(*m_engine, unit.Info, password);
+    auto probe = std::make_unique<CUnitJob>(*m_engine, unit.Info, password);
     // The PIN form depends on the mode: an access point takes the client's
     // PIN, a bridge the access point to join.
     QByteArray argument;
     if (pin) {
-        probe.StartRead();
-        Wait(probe);
-        if (probe.Outcome() == CUnitJob::TOutcome::Failed)
-            return JobFailure(probe);
-        if (probe.Data().DeviceMode == DEVICE_WBRIDGE) {
+        probe->StartRead();
+        Wait(*probe);
+        if (probe->Outcome() == CUnitJob::TOutcome::Failed)
+            return JobFailure(*probe);
+        if (probe->Data().DeviceMode == DEVICE_WBRIDGE) {
             argument = m_args.Wanted.Ssid;
             if (m_args.Positional.size() == 3 || !m_args.PinFile.isEmpty()) {
                 Message(QStringLiteral("a bridge's WPS PIN run uses the unit's own PIN; give no PIN"));
@@ -340,7 +340,7 @@ int CCtlRunner::Wps()
             }
             // Standard output holds the JSON document alone.
             const QString note = QStringLiteral("enter the unit's PIN %1 at the access point")
-                                     .arg(CtlReport::TerminalText(FieldText(probe.Data().DevicePinText)));
+                                     .arg(CtlReport::TerminalText(FieldText(probe->Data().DevicePinText)));
             if (m_args.Json)
                 Message(note);
             else
@@ -369,6 +369,8 @@ int CCtlRunner::Wps()
             }
         }
     }
+    // Its session ends before the run's begins: the unit's events are the run's.
+    probe.reset();
     CUnitJob job(*m_engine, unit.Info, password);
     QJsonArray statuses;
     job.OnWpsStatus = [this, &statuses](int status) {
