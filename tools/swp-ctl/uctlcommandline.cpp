@@ -77,7 +77,8 @@ QString CCtlCommandLine::Usage()
         "--pin-file FILE, SWP_WPS_PIN or a prompt (a PIN after \"wps UNIT pin\" is visible in ps).\n"
         "Wireless settings without --security keep the unit's security, and need its key.\n"
         "Exit status: 0 success, 1 other failure, 2 usage error or invalid value, 3 unit not found\n"
-        "or ambiguous, 4 login refused, 5 time-out, 6 setting refused, 7 some units of a plan failed.\n");
+        "or ambiguous, 4 login refused, 5 time-out, 6 setting refused, 7 some units of a plan failed,\n"
+        "8 doctor found no unit and a cause on this PC (with units found its findings are advice: 0).\n");
     return s;
 }
 
