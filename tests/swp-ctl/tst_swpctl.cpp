@@ -73,6 +73,8 @@ private slots:
     void wirelessModeAsThePages();
     void securityNotNamed_data();
     void securityNotNamed();
+    void joinTakesTheAccessPointsSecurity_data();
+    void joinTakesTheAccessPointsSecurity();
     void wpsCourseAsThePage_data();
     void wpsCourseAsThePage();
     void jsonAloneOnStdout_data();
@@ -906,6 +908,54 @@ void TestSwpCtl::securityNotNamed()
         QCOMPARE(after[QLatin1String("wpaMode")].toInt(), 1); // the unit's, kept
     if (exit == 0 && security == 1)
         QCOMPARE(after[QLatin1String("wepAuth")].toInt(), 1);
+}
+
+// join --bssid without --security: the security the access point announces
+// in the survey, as the security and PSK pages preselect it.
+void TestSwpCtl::joinTakesTheAccessPointsSecurity_data()
+{
+    QTest::addColumn<QString>("bssid");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::addColumn<int>("security"); // of the station profile, after
+    QTest::addColumn<int>("wpaMode");
+    QTest::newRow("wpa2, no key") << "00:11:22:33:44:01" << QByteArray() << 2 << QByteArray("uses WPA-PSK") << 0 << 2;
+    QTest::newRow("wpa2, key") << "00:11:22:33:44:01" << QByteArray("yard-phrase") << 0 << QByteArray() << 2 << 1;
+    QTest::newRow("open, key") << "00:11:22:33:44:02" << QByteArray("yard-phrase") << 2
+                               << QByteArray("no security, but a key was given") << 0 << 2;
+    QTest::newRow("open") << "00:11:22:33:44:02" << QByteArray() << 0 << QByteArray() << 0 << 2;
+}
+
+void TestSwpCtl::joinTakesTheAccessPointsSecurity()
+{
+    QFETCH(QString, bssid);
+    QFETCH(QByteArray, key);
+    QFETCH(int, exit);
+    QFETCH(QByteArray, reason);
+    QFETCH(int, security);
+    QFETCH(int, wpaMode);
+    const QJsonArray aps{QJsonObject{{QStringLiteral("ssid"), QStringLiteral("yard")},
+                                     {QStringLiteral("bssid"), QStringLiteral("00:11:22:33:44:01")},
+                                     {QStringLiteral("encryption"), 3}, {QStringLiteral("authentication"), 3}},
+                         QJsonObject{{QStringLiteral("ssid"), QStringLiteral("guest")},
+                                     {QStringLiteral("bssid"), QStringLiteral("00:11:22:33:44:02")}}};
+    StartUnits({Unit(Mac(1), QStringLiteral("beta"), {{QStringLiteral("mode"), QStringLiteral("bridge")},
+                                                       {QStringLiteral("survey"), aps}})});
+    const TRun r = Ctl({QStringLiteral("join"), QStringLiteral("beta"), QStringLiteral("--bssid"), bssid,
+                        QStringLiteral("--timeout"), QStringLiteral("1500")},
+                       QStringLiteral("kolma"), key);
+    QCOMPARE(r.Exit, exit);
+    QVERIFY2(r.Err.contains(reason), r.Err.constData());
+    QCOMPARE(Received(Mac(1), "OP_STATION_SET_CONFIG"), exit == 0 ? 1 : 0);
+    StopUnits(); // it saves its settings
+    const QJsonObject station = UnitState(Mac(1))[QLatin1String("station")].toObject();
+    QCOMPARE(station[QLatin1String("security")].toInt(), security);
+    if (security == 2) {
+        QCOMPARE(station[QLatin1String("wpaMode")].toInt(), wpaMode);
+        QCOMPARE(station[QLatin1String("wpaCipher")].toInt(), wpaMode); // AES with WPA2, as the PSK page shows
+        QCOMPARE(station[QLatin1String("wpaPassphrase")].toString(), QString::fromUtf8(key));
+    }
 }
 
 // A WPS run ends as the WPS page ends it: "Idle" soon after "Start WSC
