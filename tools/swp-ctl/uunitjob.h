@@ -2,6 +2,7 @@
 
 #include "uctlwanted.h"
 
+#include "app/uwpscourse.h"
 #include "protocol/udevicerecords.h"
 #include "protocol/uunitsession.h"
 
@@ -44,9 +45,13 @@ public:
     TOutcome Outcome() const { return m_outcome; }
     int ExitCode() const { return m_exit; }
     QString Reason() const { return m_reason; }
-    // What differed ("mode", "ip", "wireless"): sent, or to send on a dry run.
+    // What differed ("mode", "ip", "wireless"): to send, in that order.
+    QStringList Planned() const { return m_planned; }
+    // What of it the unit received and acknowledged.
     QStringList Sent() const { return m_sent; }
     bool Done() const { return m_done; }
+    // The state asked for, with a kept security made the unit's.
+    const TCtlWanted &Wanted() const { return m_wanted; }
 
     // The WPS status as it changes.
     std::function<void(int status)> OnWpsStatus;
@@ -85,6 +90,7 @@ private:
     std::deque<TStep> m_steps;
     TCtlWanted m_wanted;
     QList<SurveyEntry> m_survey;
+    QStringList m_planned;
     QStringList m_sent;
     TOutcome m_outcome = TOutcome::Ok;
     int m_exit = 0;
@@ -92,6 +98,7 @@ private:
     bool m_done = false;
     int m_wpsWaitMs = 0;
     int m_wpsLast = -1;
+    CWpsCourse m_wpsCourse;
 };
 
 // The name of a WPS status, as the wizard's log writes it for the ones that
