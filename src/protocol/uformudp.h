@@ -2,6 +2,7 @@
 
 #include "ucudpsocket.h"
 #include "udevicerecords.h"
+#include "udiscoveryrounds.h"
 #include "udiagnosis.h"
 #include "uiphelp.h"
 #include "upacket.h"
@@ -68,6 +69,8 @@ class TFormUDP : public QObject
     std::vector<CUnitSession *> m_sessions;
     int m_nextIndex = 1;
     TRejectCounts m_rejected;
+    CDiscoveryRounds *m_rounds; // a child
+    std::uint64_t m_datagramsSent = 0;
 
 public:
     using TAdapterReader = TAdapterReaderFn;
@@ -122,8 +125,13 @@ public:
     // checks (its own echoed requests aside): what a diagnosis tells from
     // "nothing arrived".
     const TRejectCounts &Rejected() const { return m_rejected; }
+    // The latest discovery's rounds, and the limit on them.
+    CDiscoveryRounds &DiscoveryRounds() { return *m_rounds; }
+    const CDiscoveryRounds &DiscoveryRounds() const { return *m_rounds; }
+    // Datagrams sent through the interfaces since the engine was made.
+    std::uint64_t DatagramsSent() const { return m_datagramsSent; }
 
-    // Reads one datagram from an interface socket and passes it on.
+    // Reads what an interface socket holds and passes each datagram on.
     void UDPSocketRead(CUDPSocket *socket);
     // Checks a received datagram and hands it to its session. The payload is
     // deciphered in place.
@@ -147,6 +155,7 @@ private:
     friend class CUnitSession;
 
     void MakeClientId();
+    void SendDiscoverRequest();
     // Traces, enciphers with the session's key and broadcasts through every
     // interface, with the session's client id on each.
     void SendRequest(CUnitSession &session, std::uint8_t *buffer, std::size_t total);

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -65,11 +66,12 @@ private slots:
     void exitStatuses();
     void wpsPrintsStatus();
     void applyTwentyUnits();
+    void applyThreeHundredUnits();
     void planRefused_data();
     void planRefused();
 
 private:
-    void StartUnits(const QJsonArray &units);
+    void StartUnits(const QJsonArray &units, const QStringList &options = {});
     void StopUnits();
     TRun Ctl(const QStringList &args, const QString &password = QStringLiteral("kolma"),
              const QByteArray &key = QByteArray());
@@ -96,7 +98,7 @@ void TestSwpCtl::cleanup()
     StopUnits();
 }
 
-void TestSwpCtl::StartUnits(const QJsonArray &units)
+void TestSwpCtl::StartUnits(const QJsonArray &units, const QStringList &options)
 {
     StopUnits();
     ++m_run;
@@ -113,7 +115,8 @@ void TestSwpCtl::StartUnits(const QJsonArray &units)
                                           m_dir.filePath(QStringLiteral("state%1.json").arg(m_run)),
                                           QStringLiteral("--apply-delay"), QStringLiteral("200"),
                                           // One interface: each request is heard once.
-                                          QStringLiteral("--interface"), QStringLiteral("unit1")});
+                                          QStringLiteral("--interface"), QStringLiteral("unit1")}
+                                             + options);
     QVERIFY(m_unit->waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(UnitLog().contains("listening"), 10000);
 }
@@ -632,6 +635,68 @@ void TestSwpCtl::applyTwentyUnits()
             QString());
     QCOMPARE(r.Exit, 7);
     QCOMPARE(QString::fromUtf8(r.Out).count(QStringLiteral("unchanged")), 17);
+}
+
+// A plan for 300 units that answer every broadcast at once, with swp-ctl's
+// receive buffer held to the stock 212 992 bytes: every unit found, every
+// unit changed to exactly its own planned address and network, and the
+// progress and the figures on standard error, not in the JSON.
+void TestSwpCtl::applyThreeHundredUnits()
+{
+    constexpr int Units = 300;
+    const auto mac = [](int i) {
+        return QStringLiteral("02:50:43:01:%1:%2")
+            .arg(i >> 8, 2, 16, QLatin1Char('0'))
+            .arg(i & 0xFF, 2, 16, QLatin1Char('0'))
+            .toUpper();
+    };
+    const auto address = [](int i) { return QStringLiteral("192.168.%1.%2").arg(10 + i / 200).arg(10 + i % 200); };
+    QJsonArray units;
+    QJsonArray planned;
+    for (int i = 0; i < Units; ++i) {
+        units.append(Unit(mac(i), QStringLiteral("fleet-%1").arg(i)));
+        planned.append(QJsonObject{
+            {QStringLiteral("unit"), mac(i)},
+            {QStringLiteral("ip"), QJsonObject{{QStringLiteral("dhcp"), false},
+                                               {QStringLiteral("address"), address(i)},
+                                               {QStringLiteral("netmask"), QStringLiteral("255.255.0.0")},
+                                               {QStringLiteral("gateway"), QStringLiteral("192.168.0.1")}}},
+            {QStringLiteral("wireless"), QJsonObject{{QStringLiteral("ssid"), QStringLiteral("floor-%1").arg(i)},
+                                                     {QStringLiteral("security"), QStringLiteral("none")}}}});
+    }
+    StartUnits(units, {QStringLiteral("--quiet")});
+    WriteFile(QStringLiteral("all.pw"), "kolma\n");
+    const QString planPath =
+        WriteFile(QStringLiteral("fleet.json"), QJsonDocument(QJsonObject{{QStringLiteral("version"), 1},
+                                                                          {QStringLiteral("passwordFile"), QStringLiteral("all.pw")},
+                                                                          {QStringLiteral("units"), planned}})
+                                                    .toJson());
+    qputenv("SWP_TEST_RCVBUF_CAP", "212992");
+    const auto uncap = qScopeGuard([] { qunsetenv("SWP_TEST_RCVBUF_CAP"); });
+    const TRun r = Ctl({QStringLiteral("apply"), planPath, QStringLiteral("--timeout"), QStringLiteral("2000"),
+                        QStringLiteral("--json")},
+                       QString());
+    QVERIFY2(r.Exit == 0, r.Err.constData());
+    const QJsonArray rows = r.Json()[QLatin1String("units")].toArray();
+    QCOMPARE(rows.size(), Units);
+    for (const QJsonValue &v : rows)
+        QCOMPARE(v[QLatin1String("result")].toString(), QStringLiteral("changed"));
+    // Progress as plain lines (standard error is no terminal here), then the
+    // plan's figures.
+    QVERIFY2(r.Err.contains("300/300 units done: 300 changed, 0 failed, 0 running\n"), r.Err.constData());
+    QVERIFY2(r.Err.contains(" per unit; peak memory "), r.Err.constData());
+    QVERIFY(!r.Err.contains('\r'));
+
+    // Each unit keeps its own settings (the emulator writes them on SIGTERM).
+    StopUnits();
+    QFile stateFile(m_dir.filePath(QStringLiteral("state%1.json").arg(m_run)));
+    QVERIFY(stateFile.open(QIODevice::ReadOnly));
+    const QJsonObject state = QJsonDocument::fromJson(stateFile.readAll()).object()[QLatin1String("units")].toObject();
+    for (int i = 0; i < Units; ++i) {
+        const QJsonObject unit = state[mac(i)].toObject();
+        QCOMPARE(unit[QLatin1String("ip")][QLatin1String("address")].toString(), address(i));
+        QCOMPARE(unit[QLatin1String("wireless")][QLatin1String("ssid")].toString(), QStringLiteral("floor-%1").arg(i));
+    }
 }
 
 void TestSwpCtl::planRefused_data()

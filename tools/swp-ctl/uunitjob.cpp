@@ -1,6 +1,7 @@
 #include "uunitjob.h"
 
 #include "uctlexit.h"
+#include "uctlpacer.h"
 
 #include "app/udebug.h"
 #include "platform/umessages.h"
@@ -22,6 +23,13 @@ constexpr int WpsWaitMs = 10000;
 // The unit restarts after a setting; the pages read back after this pause.
 constexpr int RestartPauseMs = 3000;
 
+
+// Requests that change nothing on the unit: repeating one is harmless.
+bool ChangesNothing(int code)
+{
+    return code == REQ_LOGIN || code == REQ_GET_CONFIG || code == REQ_STATION_GET_CONFIG
+           || code == REQ_SITE_SURVEY;
+}
 
 const char *RequestName(int code)
 {
@@ -79,14 +87,48 @@ void CUnitJob::Exchange(int code, std::function<bool()> send, std::function<void
 void CUnitJob::Go()
 {
     if (m_pending.Code == REQ_LOGIN || m_session->LoggedIn) {
-        if (!m_pending.Send())
-            Fail(ExitFailure, QStringLiteral("cannot send %1").arg(QLatin1String(RequestName(m_pending.Code))));
+        if (m_pending.Code == REQ_LOGIN)
+            m_loginSends = 0;
+        SendPending();
     } else if (m_pending.Retry) {
         m_pending.Retry = false;
-        m_session->SendLogin(LoginWaitMs);
+        m_loginSends = 0;
+        Login();
     } else {
         Fail(ExitTimeout, QStringLiteral("the unit ended the session"));
     }
+}
+
+void CUnitJob::Paced(std::function<void()> send)
+{
+    const int wait = m_pacer ? m_pacer->Reserve() : 0;
+    if (wait <= 0) {
+        send();
+        return;
+    }
+    QTimer::singleShot(wait, this, [this, send = std::move(send)] {
+        if (!m_done)
+            send();
+    });
+}
+
+void CUnitJob::SendPending()
+{
+    Paced([this] {
+        ++m_pending.Sends;
+        if (m_pending.Code == REQ_LOGIN)
+            ++m_loginSends;
+        if (!m_pending.Send())
+            Fail(ExitFailure, QStringLiteral("cannot send %1").arg(QLatin1String(RequestName(m_pending.Code))));
+    });
+}
+
+void CUnitJob::Login()
+{
+    Paced([this] {
+        ++m_loginSends;
+        m_session->SendLogin(LoginWaitMs);
+    });
 }
 
 void CUnitJob::Receive(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
@@ -125,13 +167,26 @@ void CUnitJob::Receive(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam
         }
     } else if (msg == UM_UDP_TIMEOUT) {
         if (code == REQ_LOGIN) {
-            Fail(ExitTimeout, QStringLiteral("no answer to the login"));
+            if (m_loginSends < ReadAttempts) {
+                DebugPrintf("CUnitJob: no answer to the login, asking again");
+                if (m_pending.Code == REQ_LOGIN)
+                    SendPending();
+                else
+                    Login();
+            } else {
+                Fail(ExitTimeout, QStringLiteral("no answer to the login"));
+            }
         } else if (code == m_pending.Code && code != REQ_NONE) {
-            if (m_pending.Retry) {
+            if (ChangesNothing(code) && m_pending.Sends < ReadAttempts) {
+                DebugPrintf("CUnitJob: no answer to %s, asking again", RequestName(code));
+                SendPending();
+            } else if (m_pending.Retry) {
                 m_pending.Retry = false;
+                m_pending.Sends = 0;
+                m_loginSends = 0;
                 DebugPrintf("CUnitJob: no answer to %s, logging in again", RequestName(code));
                 m_session->SendLogout(0);
-                m_session->SendLogin(LoginWaitMs);
+                Login();
             } else {
                 Fail(ExitTimeout, QStringLiteral("no answer to %1").arg(QLatin1String(RequestName(code))));
             }
