@@ -109,7 +109,7 @@ void TestSwpCtl::StartUnits(const QJsonArray &units, const QStringList &options)
     m_unit->setStandardOutputFile(m_dir.filePath(QStringLiteral("unit%1.log").arg(m_run)));
     // The unit's restart after an IP or mode change is shortened; swp-ctl's
     // own waits stay as they are.
-    m_unit->start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
+    m_unit->start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
                                           qEnvironmentVariable("SWP_NS_LAN"), QStringLiteral(SWP_UNIT_PATH),
                                           QStringLiteral("--config"), config, QStringLiteral("--state"),
                                           m_dir.filePath(QStringLiteral("state%1.json").arg(m_run)),

@@ -9,6 +9,8 @@
 #include "platform/unetinterfaces.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QSet>
 #include <QThread>
 #include <QProcess>
@@ -753,6 +755,13 @@ void TestSwpUnitE2E::fleetDiscovery()
         while (dropped() == 0 && busy.elapsed() < 30000)
             QThread::msleep(5);
         QVERIFY2(dropped() > 0, "the burst never filled the receive buffer");
+        // Then an event loop as the program runs one (QTest's waits sleep
+        // between their rounds of events, a busy process of their own).
+        QEventLoop loop;
+        connect(&m_engine->TimerWait, &QTimer::timeout, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        if (m_engine->State == REQ_DISCOVER)
+            loop.exec();
         QVERIFY(Expect(UM_UDP_TIMEOUT, REQ_DISCOVER, 0, 15000));
         QList<DeviceInfo> devices;
         m_engine->GetDeviceList(devices);
@@ -765,6 +774,9 @@ void TestSwpUnitE2E::fleetDiscovery()
             QCOMPARE(m_engine->DiscoveryRounds().Rounds(), 1);
             return;
         }
+        qInfo("run %d: %d units, %d rounds, %llu dropped", run, int(devices.size()),
+              m_engine->DiscoveryRounds().Rounds(),
+              static_cast<unsigned long long>(m_engine->DiscoveryRounds().Dropped()));
         QCOMPARE(devices.size(), Units);
         QVERIFY(m_engine->DiscoveryRounds().Rounds() > 1);
     }

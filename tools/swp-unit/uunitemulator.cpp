@@ -284,6 +284,12 @@ bool CUnitEmulator::OpenPort(const QString &interface, std::uint16_t number, QSt
     addr.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0)
         return fail("bind");
+    // Every emulated unit would have a buffer of its own: one socket for a
+    // thousand of them must not drop the requests that a burst of sessions
+    // sends at once. Forced where the user may, else up to rmem_max.
+    const int buffer = 8 * 1024 * 1024;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     auto port = std::make_unique<Port>();
     port->Socket = fd;
     port->Readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -358,8 +364,10 @@ void CUnitEmulator::Accept(Port *port, const QByteArray &datagram, std::uint32_t
                            .arg(MacText(client)));
         return;
     }
+    m_plain.clear();
     for (auto &u : m_units)
         Handle(*u, datagram, from);
+    m_plain.clear();
 }
 
 QString CUnitEmulator::UnitTag(const Unit &u)
@@ -399,11 +407,19 @@ void CUnitEmulator::Handle(Unit &u, const QByteArray &request, const Peer &from)
                                    .arg(QString::fromLatin1(OpcodeName(opcode)), *lost));
         return;
     }
-    QByteArray plain = request;
+    // Units that share a password decipher a request alike: once per
+    // password and datagram.
+    QByteArray &cached = m_plain[u.Model.Password];
+    if (cached.isNull()) {
+        cached = request;
+        cached.detach();
+        if (opcode != OP_DISCOVER)
+            Crypt(u.Model.Password, reinterpret_cast<std::uint8_t *>(cached.data()) + HEADER_SIZE,
+                  static_cast<std::size_t>(cached.size()) - HEADER_SIZE);
+    }
+    QByteArray plain = cached;
     auto *payload = reinterpret_cast<std::uint8_t *>(plain.data()) + HEADER_SIZE;
     const std::size_t length = static_cast<std::size_t>(plain.size()) - HEADER_SIZE;
-    if (opcode != OP_DISCOVER)
-        Crypt(u.Model.Password, payload, length);
     if (!m_options.Quiet)
         PrintLines(origin(), PacketText::Describe(plain, false));
     if (needsSession)

@@ -3,6 +3,7 @@
 #include "ufaultplan.h"
 #include "uunitmodel.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -136,4 +137,6 @@ private:
     QList<QByteArray> m_detachedReplies;
     std::unique_ptr<CPcapTap> m_pcap;
     QTimer *m_saveTimer = nullptr;
+    // The datagram being handled, deciphered by password.
+    QHash<QByteArray, QByteArray> m_plain;
 };
