@@ -109,8 +109,10 @@ private slots:
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                               QPoint(header->sectionViewportPosition(column) + 20, header->height() / 2));
         };
+        QCOMPARE(page.LvDevList->topLevelItem(1)->text(0), QStringLiteral("unit-0919")); // as found
         clickHeader(1);
         QCOMPARE(page.LvDevList->topLevelItem(0)->text(1), QStringLiteral("02:50:43:00:00:00"));
+        QCOMPARE(page.LvDevList->topLevelItem(1)->text(1), QStringLiteral("02:50:43:00:00:01"));
         clickHeader(1);
         QCOMPARE(page.LvDevList->topLevelItem(0)->text(1), QStringLiteral("02:50:43:00:03:E7"));
         QCOMPARE(page.LvDevList->topLevelItem(Units - 1)->text(1), QStringLiteral("02:50:43:00:00:00"));
