@@ -78,10 +78,25 @@ CUnitJob::~CUnitJob()
     m_engine.DeleteSession(m_session);
 }
 
-void CUnitJob::Exchange(int code, std::function<bool()> send, std::function<void(std::intptr_t)> onReply)
+void CUnitJob::Exchange(int code, std::function<bool()> send, std::function<void(std::intptr_t)> onReply,
+                        std::function<bool()> applied)
 {
-    m_pending = TExchange{code, std::move(send), std::move(onReply), true};
+    m_pending = TExchange{code, std::move(send), std::move(onReply), true, 0, std::move(applied)};
     Go();
+}
+
+void CUnitJob::CheckSetting()
+{
+    TExchange setting = std::move(m_pending);
+    Exchange(REQ_GET_CONFIG, [this] { return m_session->SendGetConfig(GetConfigWaitMs); },
+             [this, setting](std::intptr_t) mutable {
+                 if (setting.Applied()) {
+                     DebugPrintf("CUnitJob: %s arrived, only its replies were lost", RequestName(setting.Code));
+                     setting.OnReply(1);
+                     return;
+                 }
+                 Fail(ExitTimeout, QStringLiteral("no answer to %1").arg(QLatin1String(RequestName(setting.Code))));
+             });
 }
 
 void CUnitJob::Go()
@@ -187,6 +202,10 @@ void CUnitJob::Receive(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam
                 DebugPrintf("CUnitJob: no answer to %s, logging in again", RequestName(code));
                 m_session->SendLogout(0);
                 Login();
+            } else if (m_pending.Applied) {
+                // Not sent a third time; but a unit that took the setting
+                // and whose replies were lost is no failure: the read tells.
+                CheckSetting();
             } else {
                 Fail(ExitTimeout, QStringLiteral("no answer to %1").arg(QLatin1String(RequestName(code))));
             }
@@ -300,7 +319,8 @@ void CUnitJob::StartApply(const TCtlWanted &wanted, bool dryRun)
                                  Fail(ExitRefused, QStringLiteral("the unit refused the IP settings"));
                              else
                                  Pause(RestartPauseMs);
-                         });
+                         },
+                         [this] { return !Differs(QStringLiteral("ip")); });
             });
             ReadConfig();
         }
@@ -312,7 +332,8 @@ void CUnitJob::StartApply(const TCtlWanted &wanted, bool dryRun)
                                  Fail(ExitRefused, QStringLiteral("the unit refused the mode change"));
                              else
                                  Next();
-                         });
+                         },
+                         [this] { return !Differs(QStringLiteral("mode")); });
             });
             ReadConfig();
             Then([this] { Pause(RestartPauseMs); });
@@ -335,7 +356,8 @@ void CUnitJob::StartApply(const TCtlWanted &wanted, bool dryRun)
                                                       : QStringLiteral("the unit refused the station profile"));
                              else
                                  Pause(RestartPauseMs);
-                         });
+                         },
+                         [this] { return !Differs(QStringLiteral("wireless")); });
             });
             ReadConfig();
         }
@@ -344,6 +366,11 @@ void CUnitJob::StartApply(const TCtlWanted &wanted, bool dryRun)
         Next();
     });
     Next();
+}
+
+bool CUnitJob::Differs(const QString &part) const
+{
+    return m_wanted.Differences(m_data->DeviceMode, m_data->CurIPSettings, m_data->CurWlConfig).contains(part);
 }
 
 void CUnitJob::Verify()

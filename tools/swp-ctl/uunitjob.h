@@ -74,10 +74,16 @@ private:
         std::function<void(std::intptr_t)> OnReply;
         bool Retry = true;
         int Sends = 0;
+        // A setting: whether the unit reports it. After the retry's
+        // time-out a read tells lost replies from lost requests.
+        std::function<bool()> Applied;
     };
 
     void Receive(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
-    void Exchange(int code, std::function<bool()> send, std::function<void(std::intptr_t)> onReply);
+    void Exchange(int code, std::function<bool()> send, std::function<void(std::intptr_t)> onReply,
+                  std::function<bool()> applied = {});
+    // A setting unanswered after its retry: read; the unit may have taken it.
+    void CheckSetting();
     void Go();
     // Sends through the pacer: now, or when its slot comes.
     void Paced(std::function<void()> send);
@@ -92,6 +98,9 @@ private:
     void ReadConfig();
     void ReadPin();
     void Verify();
+    // Whether the unit's last report differs from the plan in that part
+    // ("ip", "mode", "wireless").
+    bool Differs(const QString &part) const;
 
     TFormUDP &m_engine;
     std::unique_ptr<TSessionData> m_data;
