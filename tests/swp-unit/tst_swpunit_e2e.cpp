@@ -144,6 +144,9 @@ void TestSwpUnitE2E::init()
     m_sink = std::make_unique<MessageSink>();
     g_Var.Password = QStringLiteral("kolma");
     m_engine = std::make_unique<TFormUDP>();
+    // One discovery request, as most tests here count the datagrams;
+    // fleetDiscovery tests the extra rounds.
+    m_engine->DiscoveryRounds().SetMaxRounds(1);
 }
 
 void TestSwpUnitE2E::cleanup()
@@ -703,8 +706,7 @@ void TestSwpUnitE2E::twoPcInterfaces()
     const QList<DeviceInfo> devices = Discover();
     QCOMPARE(m_engine->Interfaces().size(), std::size_t(2));
     QCOMPARE(devices.size(), 1);
-    QCOMPARE(unit->Output().count(QLatin1String("-> 255.255.255.255:5433 on unit1: OP_DISCOVER")),
-             2 * m_engine->DiscoveryRounds().Rounds());
+    QCOMPARE(unit->Output().count(QLatin1String("-> 255.255.255.255:5433 on unit1: OP_DISCOVER")), 2);
     g_Var.SelectedDevice = devices[0];
     m_log->Mark();
     QVERIFY(m_engine->SendLogin(5000));
