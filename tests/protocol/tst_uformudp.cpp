@@ -496,7 +496,7 @@ void TestFormUDP::discoveryRounds()
     const auto discoverRequests = [this] {
         int n = 0;
         for (const FakeDatagram &d : m_wire.Sent)
-            n += d.Bytes.size() > HDR_OPCODE && static_cast<std::uint8_t>(d.Bytes[HDR_OPCODE]) == OP_DISCOVER;
+            n += d.Bytes.size() > static_cast<qsizetype>(HDR_OPCODE) && static_cast<std::uint8_t>(d.Bytes[HDR_OPCODE]) == OP_DISCOVER;
         return n;
     };
     QCOMPARE(discoverRequests(), requests);

@@ -8,12 +8,15 @@
 #      unit, peak memory; and with --rate;
 #   3. with 3 % loss each way (swp-unit --fault loss:3, seeded): units found
 #      in each of RUNS discoveries, and plans for 1 000 units with every unit
-#      changed and none failed, over RUNS runs.
+#      changed and none failed, over PLAN_RUNS runs.
 # Run inside the namespace bench: bash tests/netns/bench.sh run bash THIS BUILD
-# SWP_FLEET_RUNS (default 20) sets RUNS; SWP_FLEET_UNITS (default 1000) the LAN.
+# SWP_FLEET_RUNS (default 20) sets RUNS, SWP_FLEET_PLAN_RUNS the lossy plans'
+# alone (default RUNS; each takes one to two minutes); SWP_FLEET_UNITS
+# (default 1000) the LAN.
 set -u
 build=${1:-build}
 runs=${SWP_FLEET_RUNS:-20}
+plan_runs=${SWP_FLEET_PLAN_RUNS:-$runs}
 count=${SWP_FLEET_UNITS:-1000}
 [ -z "${SWP_BENCH_UNAVAILABLE:-}" ] || { echo "bench_fleet: skipped: $SWP_BENCH_UNAVAILABLE"; exit 0; }
 work=$(mktemp -d)
@@ -59,7 +62,7 @@ start_units() { # start_units [swp-unit options]: fresh units, settings from the
 seconds() { echo "$2 - $1" | bc; }
 
 discover() { # discover LABEL RUNS [env]: one line per run
-    local i out err found
+    local i err
     for i in $(seq "$2"); do
         err=$(env $3 "$build/bin/swp-ctl" discover --json 2>&1 >"$work/found.json")
         found=$(grep -c '"mac"' "$work/found.json")
@@ -95,15 +98,18 @@ printf '  %-40s %6.2f (target: at most 3)\n' "time ratio" "$(echo "$all / $one" 
 apply "$count units, --rate 200" "$work/all.json" --rate 200
 
 echo
-echo "3 % loss each way (swp-unit --fault loss:3), $runs runs:"
+echo "3 % loss each way (swp-unit --fault loss:3), $runs discoveries, $plan_runs plans:"
 seed=1
 clean=0
+whole=0
 for i in $(seq "$runs"); do
     start_units --fault loss:3 --seed "$seed"
     discover "discovery, seed $seed" 1 ""
+    [ "$found" -eq "$count" ] && whole=$((whole + 1))
     seed=$((seed + 1))
 done
-for i in $(seq "$runs"); do
+echo "  discoveries with every unit found: $whole of $runs"
+for i in $(seq "$plan_runs"); do
     start_units --fault loss:3 --seed "$seed"
     t0=$(date +%s.%N)
     "$build/bin/swp-ctl" apply "$work/all.json" --json >"$work/apply.json" 2>"$work/apply.err"
@@ -111,8 +117,9 @@ for i in $(seq "$runs"); do
     t1=$(date +%s.%N)
     changed=$(grep -c '"result": "changed"' "$work/apply.json")
     [ "$rc" -eq 0 ] && [ "$changed" -eq "$count" ] && clean=$((clean + 1))
-    printf '  plan, seed %-4d %6.1f s  exit %d, %d changed, %d failed\n' "$seed" "$(seconds "$t0" "$t1")" "$rc" \
-        "$changed" "$(grep -c '"result": "failed"' "$work/apply.json")"
+    printf '  plan, seed %-4d %6.1f s  exit %d, %d changed, %d failed %s\n' "$seed" "$(seconds "$t0" "$t1")" "$rc" \
+        "$changed" "$(grep -c '"result": "failed"' "$work/apply.json")" \
+        "$(grep '"reason"' "$work/apply.json" | sed 's/^ *"reason": //' | sort | uniq -c | tr -s ' \n' ' ')"
     seed=$((seed + 1))
 done
-echo "  plans with every unit changed and none failed: $clean of $runs"
+echo "  plans with every unit changed and none failed: $clean of $plan_runs"
