@@ -63,6 +63,8 @@ private slots:
     void survey();
     void setReadsBack();
     void settingRetriedThroughFreshLogin();
+    void unansweredReadAskedAgain_data();
+    void unansweredReadAskedAgain();
     void exitStatuses_data();
     void exitStatuses();
     void wpsPrintsStatus();
@@ -503,6 +505,33 @@ void TestSwpCtl::settingRetriedThroughFreshLogin()
     // the unit may log it after swp-ctl has exited.
     QTRY_COMPARE_WITH_TIMEOUT(Received(Mac(1), "OP_LOGOUT"), 3, 5000);
     QCOMPARE(Received(Mac(1), "OP_LOGIN"), 3);
+}
+
+// A lossy LAN: a login or a read that gets no answer is sent again (it
+// changes nothing on the unit) before the unit counts as silent. Two lost
+// replies in a row: the pages' one retry through a fresh login would give up.
+void TestSwpCtl::unansweredReadAskedAgain_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("opcode");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("login") << QStringLiteral("drop-first:2@login") << QByteArray("OP_LOGIN") << 3;
+    QTest::newRow("configuration read") << QStringLiteral("drop-first:2@get-config") << QByteArray("OP_GET_CONFIG")
+                                        << 3;
+}
+
+void TestSwpCtl::unansweredReadAskedAgain()
+{
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, opcode);
+    QFETCH(int, sent);
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"), {{QStringLiteral("faults"), QJsonArray{fault}}})});
+    const TRun r = Ctl({QStringLiteral("show"), QStringLiteral("alpha"), QStringLiteral("--timeout"),
+                        QStringLiteral("1500"), QStringLiteral("--json")});
+    QVERIFY2(r.Exit == 0, r.Err.constData());
+    QVERIFY(r.Json()[QLatin1String("ip")][QLatin1String("dhcp")].toBool());
+    QCOMPARE(Received(Mac(1), opcode.constData()), sent);
+    QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), 0);
 }
 
 void TestSwpCtl::exitStatuses_data()
