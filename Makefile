@@ -55,6 +55,7 @@ screenshots: build
 	@./tools/screenshots.sh $(BUILD) $(SHOTS)
 
 # Figures, never pass/fail (docs/performance.md): receive path, survey page,
+# the firewall check on deep jump chains and real rulesets,
 # licence text box, start-up and idle beside a minimal Qt window with a line
 # of text (in a network namespace of its own), the print module opened at
 # start or on the first Print, flood at the wizard's port, swp-ctl's 20-unit plan
@@ -64,6 +65,7 @@ screenshots: build
 bench: build
 	$(BUILD)/bin/bench_recv
 	$(BUILD)/bin/bench_survey
+	$(BUILD)/bin/bench_firewall tests/corpus/firewall/*.json
 	$(BUILD)/bin/bench_rtf dist
 	./tools/run-isolated.sh $(BUILD)/bin/bench_startup $(BUILD)/bin/bench_wizard $(BUILD)/bin/bench_minimal \
 		$(BUILD)/bin/bench_minimal_text dist

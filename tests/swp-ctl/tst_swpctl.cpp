@@ -351,42 +351,53 @@ void TestSwpCtl::discoverAndShow()
 }
 
 // The wizard's diagnosis on the command line: nothing to report on the
-// bench's PC, and a unit that answers in an older protocol version is named
-// as such.
+// bench's PC; a unit that answers in another protocol version is named as
+// such, with exit 8 when it is the only one, and as advice (exit 0) beside a
+// unit that was found.
 void TestSwpCtl::doctor_data()
 {
-    QTest::addColumn<QJsonObject>("unit");
+    QTest::addColumn<QJsonArray>("units");
     QTest::addColumn<int>("exit");
     QTest::addColumn<int>("found");
-    QTest::addColumn<QByteArray>("finding");
-    QTest::newRow("nothing wrong") << QJsonObject() << 0 << 1 << QByteArray();
-    QTest::newRow("older protocol version")
-        << QJsonObject{{QStringLiteral("faults"), QJsonArray{QStringLiteral("malformed:version@discover")}}} << 8 << 0
-        << QByteArray("older");
+    QTest::addColumn<QStringList>("causes");
+    const QJsonObject otherVersion{{QStringLiteral("faults"), QJsonArray{QStringLiteral("malformed:version@discover")}}};
+    QTest::newRow("nothing wrong") << QJsonArray{Unit(Mac(1), QStringLiteral("alpha"))} << 0 << 1 << QStringList();
+    QTest::newRow("another protocol version")
+        << QJsonArray{Unit(Mac(1), QStringLiteral("alpha"), otherVersion)} << 8 << 0
+        << QStringList{"OtherVersionReplies"};
+    QTest::newRow("another protocol version beside a unit found")
+        << QJsonArray{Unit(Mac(1), QStringLiteral("alpha"), otherVersion), Unit(Mac(2), QStringLiteral("beta"))} << 0
+        << 1 << QStringList{"OtherVersionReplies"};
 }
 
 void TestSwpCtl::doctor()
 {
-    QFETCH(QJsonObject, unit);
+    QFETCH(QJsonArray, units);
     QFETCH(int, exit);
     QFETCH(int, found);
-    QFETCH(QByteArray, finding);
-    StartUnits({Unit(Mac(1), QStringLiteral("alpha"), unit)});
+    QFETCH(QStringList, causes);
+    StartUnits(units);
     TRun r = Ctl({QStringLiteral("doctor"), QStringLiteral("--timeout"), QStringLiteral("1500"), QStringLiteral("--json")});
     QCOMPARE(r.Exit, exit);
     const QJsonObject doc = r.Json();
     QCOMPARE(doc[QLatin1String("schema")].toInt(), 1);
     QCOMPARE(doc[QLatin1String("unitsFound")].toInt(), found);
     QVERIFY(!doc[QLatin1String("checked")].toArray().isEmpty());
-    const QJsonArray findings = doc[QLatin1String("findings")].toArray();
-    QCOMPARE(findings.isEmpty(), finding.isEmpty());
-    if (!finding.isEmpty())
-        QVERIFY2(QJsonDocument(findings).toJson().contains(finding), r.Out.constData());
+    QStringList seen;
+    for (const QJsonValue &f : doc[QLatin1String("findings")].toArray()) {
+        seen << f[QLatin1String("cause")].toString();
+        QVERIFY2(!f[QLatin1String("text")].toString().contains(QLatin1String("older")), r.Out.constData());
+    }
+    QVERIFY2(seen == causes, r.Out.constData());
     QCOMPARE(Received(Mac(1), "OP_LOGIN"), 0);
 
     r = Ctl({QStringLiteral("doctor"), QStringLiteral("--timeout"), QStringLiteral("1500")});
     QCOMPARE(r.Exit, exit);
     QVERIFY(r.Out.startsWith("units found: " + QByteArray::number(found)));
+
+    // The help lists the status a script sees.
+    r = Ctl({QStringLiteral("--help")});
+    QVERIFY2(r.Out.contains("8 doctor found no unit"), r.Out.constData());
 }
 
 void TestSwpCtl::survey()

@@ -75,7 +75,8 @@ QString CCtlCommandLine::Usage()
         "The password comes from --password-file FILE, SWP_PASSWORD, or a prompt on a terminal;\n"
         "a WEP key or pass phrase from --key-file FILE or SWP_KEY.\n"
         "Exit status: 0 success, 1 other failure, 2 usage error or invalid value, 3 unit not found\n"
-        "or ambiguous, 4 login refused, 5 time-out, 6 setting refused, 7 some units of a plan failed.\n");
+        "or ambiguous, 4 login refused, 5 time-out, 6 setting refused, 7 some units of a plan failed,\n"
+        "8 doctor found no unit and a cause on this PC (with units found its findings are advice: 0).\n");
     return s;
 }
 

@@ -138,11 +138,12 @@ int CCtlRunner::Discover()
 }
 
 // The wizard's "Why is no unit listed?": one discovery (the only thing it
-// sends), then the checks of this PC, with what the search heard.
+// sends), then the checks of this PC, with what the search heard. Exit 8
+// only when nothing was found; beside found units the findings are advice.
 int CCtlRunner::Doctor()
 {
     const bool opened = m_finder->Discover(m_args.DiscoverMs);
-    const TDiagReport report = DiagnoseThisPc(m_engine->Rejected());
+    const TDiagReport report = DiagnoseThisPc(m_engine->Rejected(), opened);
     const int found = opened ? static_cast<int>(m_finder->Units().size()) : 0;
     if (m_args.Json) {
         QJsonArray checked;
@@ -150,7 +151,8 @@ int CCtlRunner::Doctor()
             checked.append(line);
         QJsonArray findings;
         for (const TDiagFinding &f : report.Findings)
-            findings.append(QJsonObject{{QStringLiteral("subject"), f.Subject},
+            findings.append(QJsonObject{{QStringLiteral("cause"), DiagCauseName(f.Cause)},
+                                        {QStringLiteral("subject"), f.Subject},
                                         {QStringLiteral("text"), f.Text},
                                         {QStringLiteral("advice"), f.Advice},
                                         {QStringLiteral("command"), f.Command}});
@@ -164,7 +166,7 @@ int CCtlRunner::Doctor()
         lines += DiagnosisLines(report);
         Print(lines);
     }
-    return report.Findings.isEmpty() ? ExitOk : ExitDiagnosed;
+    return report.Findings.isEmpty() || found > 0 ? ExitOk : ExitDiagnosed;
 }
 
 int CCtlRunner::FindUnit(const QString &unit, int &index)
