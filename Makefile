@@ -6,7 +6,7 @@ DEB_PACKAGES := cmake g++ make ninja-build pkg-config \
 	iproute2 fonts-wine libxcb1-dev xvfb xauth xdotool fonts-wqy-microhei \
 	poppler-utils tshark nftables \
 	dpkg-dev file lintian desktop-file-utils appstream man-db \
-	at-spi2-core python3-pyatspi dbus
+	at-spi2-core python3-pyatspi dbus python3
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan

@@ -2,6 +2,8 @@
 
 #include "uctlwanted.h"
 
+#include "app/uwpscourse.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,7 +27,8 @@ struct TCtlArgs
     QString PasswordFile;
     TCtlWanted Wanted; // set, join
     QString Bssid;     // join
-    int WpsWaitMs = 120000;
+    int WpsWaitMs = CWpsCourse::TimeLimitMs; // as the WPS page
+    QString PinFile;   // wps: the client's PIN
 };
 
 class CCtlCommandLine

@@ -322,6 +322,8 @@ int CCtlRunner::Join()
         if (std::memcmp(e.Bssid, bssid, 6) != 0)
             continue;
         m_args.Wanted.Ssid = e.Ssid;
+        // As the security page preselects it for the access point picked.
+        m_args.Wanted.TakeAccessPointSecurity(e);
         m_args.Bssid.clear();
         if (const auto bad = m_args.Wanted.Check(0)) {
             Message(*bad);
@@ -344,25 +346,48 @@ int CCtlRunner::Wps()
     TFoundUnit unit;
     if (const int rc = Prepare(password, unit); rc >= 0)
         return rc;
-    CUnitJob probe(*m_engine, unit.Info, password);
+    auto probe = std::make_unique<CUnitJob>(*m_engine, unit.Info, password);
     // The PIN form depends on the mode: an access point takes the client's
     // PIN, a bridge the access point to join.
     QByteArray argument;
     if (pin) {
-        probe.StartRead();
-        Wait(probe);
-        if (probe.Outcome() == CUnitJob::TOutcome::Failed)
-            return JobFailure(probe);
-        if (probe.Data().DeviceMode == DEVICE_WBRIDGE) {
+        probe->StartRead();
+        Wait(*probe);
+        if (probe->Outcome() == CUnitJob::TOutcome::Failed)
+            return JobFailure(*probe);
+        if (probe->Data().DeviceMode == DEVICE_WBRIDGE) {
             argument = m_args.Wanted.Ssid;
+            if (m_args.Positional.size() == 3 || !m_args.PinFile.isEmpty()) {
+                Message(QStringLiteral("a bridge's WPS PIN run uses the unit's own PIN; give no PIN"));
+                return ExitUsage;
+            }
             if (argument.isEmpty()) {
                 Message(QStringLiteral("a bridge's WPS PIN run needs --ssid of the access point"));
                 return ExitUsage;
             }
-            Print(QStringList{QStringLiteral("enter the unit's PIN %1 at the access point")
-                                  .arg(QString::fromUtf8(FieldText(probe.Data().DevicePinText)))});
+            // Standard output holds the JSON document alone.
+            const QString note = QStringLiteral("enter the unit's PIN %1 at the access point")
+                                     .arg(CtlReport::TerminalText(FieldText(probe->Data().DevicePinText)));
+            if (m_args.Json)
+                Message(note);
+            else
+                Print(QStringList{note});
         } else {
-            argument = m_args.Positional.value(2).toUtf8();
+            if (m_args.Positional.size() == 3) {
+                argument = m_args.Positional[2].toUtf8();
+            } else {
+                QString error;
+                const auto typed = ResolveSecret(
+                    m_args.PinFile, "SWP_WPS_PIN", "Client's WPS PIN: ",
+                    QStringLiteral("an access point's WPS PIN run needs the client's PIN: give --pin-file FILE, "
+                                   "set SWP_WPS_PIN, or type it at the prompt"),
+                    &error);
+                if (!typed) {
+                    Message(error);
+                    return ExitUsage;
+                }
+                argument = typed->toUtf8();
+            }
             bool ok = false;
             argument.toUInt(&ok);
             if (!ok || argument.size() > 8) {
@@ -371,6 +396,8 @@ int CCtlRunner::Wps()
             }
         }
     }
+    // Its session ends before the run's begins: the unit's events are the run's.
+    probe.reset();
     CUnitJob job(*m_engine, unit.Info, password);
     QJsonArray statuses;
     job.OnWpsStatus = [this, &statuses](int status) {
@@ -502,7 +529,8 @@ int CCtlRunner::Apply()
         QString reason = row.Failure;
         int exit = row.Exit;
         if (row.Job) {
-            sent = row.Job->Sent();
+            // A dry run's "sent" is what would be sent.
+            sent = m_args.DryRun ? row.Job->Planned() : row.Job->Sent();
             switch (row.Job->Outcome()) {
             case CUnitJob::TOutcome::Unchanged: result = QStringLiteral("unchanged"); break;
             case CUnitJob::TOutcome::Changed:
@@ -531,7 +559,7 @@ int CCtlRunner::Apply()
             o.insert(QStringLiteral("exit"), exit);
         }
         if (m_args.DryRun && row.Job && !sent.isEmpty())
-            o.insert(QStringLiteral("wanted"), row.Entry.Wanted.ToJson());
+            o.insert(QStringLiteral("wanted"), row.Job->Wanted().ToJson());
         results.append(o);
         QString line = QStringLiteral("%1  %2").arg(row.Entry.Unit, result);
         if (!sent.isEmpty())

@@ -158,14 +158,21 @@ void CUnitJob::Receive(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam
         if (status != m_wpsLast && OnWpsStatus)
             OnWpsStatus(status);
         m_wpsLast = status;
-        if (status == WpsStatusConfigured) {
-            m_wpsWaitMs = 0;
-            ReadConfig();
+        // The WPS page's course: the same statuses end a run the same way.
+        using TAction = CWpsCourse::TAction;
+        const TAction action = m_wpsCourse.OnStatus(status, m_data->DeviceMode != DEVICE_WBRIDGE, CWpsCourse::Now());
+        if (action == TAction::Wait)
+            return;
+        m_wpsWaitMs = 0;
+        if (action == TAction::Fail) {
+            Fail(ExitRefused, status == WpsStatusFail ? QStringLiteral("WPS failed")
+                                                      : QStringLiteral("WPS ended without a connection"));
+        } else if (action == TAction::Succeed) {
             Next();
-        } else if (status == WpsStatusFail) {
-            Fail(ExitRefused, QStringLiteral("WPS failed"));
-        } else if (status == WpsStatusIdle) {
-            Fail(ExitRefused, QStringLiteral("WPS ended without a connection"));
+        } else {
+            ReadConfig();
+            Pause(action == TAction::ReadBackAfterIdle ? CWpsCourse::IdleReadBackMs
+                                                       : CWpsCourse::ConfiguredReadBackMs);
         }
         return;
     }
@@ -301,8 +308,17 @@ void CUnitJob::StartApply(const TCtlWanted &wanted, bool dryRun)
     m_wanted = wanted;
     LoginAndRead();
     Then([this, dryRun] {
-        m_sent = m_wanted.Differences(m_data->DeviceMode, m_data->CurIPSettings, m_data->CurWlConfig);
-        if (m_sent.isEmpty()) {
+        QString why;
+        if (!m_wanted.TakeUnitSecurity(m_data->DeviceMode, m_data->CurWlConfig, &why)) {
+            Fail(ExitUsage, why);
+            return;
+        }
+        if (const auto bad = m_wanted.Check(0)) {
+            Fail(ExitUsage, *bad);
+            return;
+        }
+        m_planned = m_wanted.Differences(m_data->DeviceMode, m_data->CurIPSettings, m_data->CurWlConfig);
+        if (m_planned.isEmpty()) {
             Finish(TOutcome::Unchanged);
             return;
         }
@@ -312,35 +328,35 @@ void CUnitJob::StartApply(const TCtlWanted &wanted, bool dryRun)
         }
         m_outcome = TOutcome::Changed;
         // The wizard's order: IP page, mode page, wireless profile.
-        if (m_sent.contains(QStringLiteral("ip"))) {
+        if (m_planned.contains(QStringLiteral("ip"))) {
             Then([this] {
                 m_wanted.ToIpRecord(m_data->NewIPSettings);
                 Exchange(REQ_IP_SETTING, [this] { return m_session->SendIPSetting(SettingWaitMs); },
                          [this](std::intptr_t result) {
                              if (result == 0)
-                                 Fail(ExitRefused, QStringLiteral("the unit refused the IP settings"));
-                             else
-                                 Pause(RestartPauseMs);
+                                 return Fail(ExitRefused, QStringLiteral("the unit refused the IP settings"));
+                             m_sent << QStringLiteral("ip");
+                             Pause(RestartPauseMs);
                          },
                          [this] { return !Differs(QStringLiteral("ip")); });
             });
             ReadConfig();
         }
-        if (m_sent.contains(QStringLiteral("mode"))) {
+        if (m_planned.contains(QStringLiteral("mode"))) {
             Then([this] {
                 Exchange(REQ_SET_MODE, [this] { return m_session->SendSetMode(SetModeWaitMs, *m_wanted.Mode); },
                          [this](std::intptr_t result) {
                              if (result == 0)
-                                 Fail(ExitRefused, QStringLiteral("the unit refused the mode change"));
-                             else
-                                 Next();
+                                 return Fail(ExitRefused, QStringLiteral("the unit refused the mode change"));
+                             m_sent << QStringLiteral("mode");
+                             Next();
                          },
                          [this] { return !Differs(QStringLiteral("mode")); });
             });
             ReadConfig();
             Then([this] { Pause(RestartPauseMs); });
         }
-        if (m_sent.contains(QStringLiteral("wireless"))) {
+        if (m_planned.contains(QStringLiteral("wireless"))) {
             Then([this] {
                 // The profile pages start from the unit's current profile.
                 m_data->Profile = m_data->CurWlConfig;
@@ -354,10 +370,10 @@ void CUnitJob::StartApply(const TCtlWanted &wanted, bool dryRun)
                          },
                          [this, ap](std::intptr_t result) {
                              if (result == 0)
-                                 Fail(ExitRefused, ap ? QStringLiteral("the unit refused the wireless settings")
-                                                      : QStringLiteral("the unit refused the station profile"));
-                             else
-                                 Pause(RestartPauseMs);
+                                 return Fail(ExitRefused, ap ? QStringLiteral("the unit refused the wireless settings")
+                                                             : QStringLiteral("the unit refused the station profile"));
+                             m_sent << QStringLiteral("wireless");
+                             Pause(RestartPauseMs);
                          },
                          [this] { return !Differs(QStringLiteral("wireless")); });
             });

@@ -2,6 +2,7 @@
 
 #include "uctlwanted.h"
 
+#include "app/uwpscourse.h"
 #include "protocol/udevicerecords.h"
 #include "protocol/uunitsession.h"
 
@@ -45,9 +46,13 @@ public:
     TOutcome Outcome() const { return m_outcome; }
     int ExitCode() const { return m_exit; }
     QString Reason() const { return m_reason; }
-    // What differed ("mode", "ip", "wireless"): sent, or to send on a dry run.
+    // What differed ("mode", "ip", "wireless"): to send, in that order.
+    QStringList Planned() const { return m_planned; }
+    // What of it the unit received and acknowledged.
     QStringList Sent() const { return m_sent; }
     bool Done() const { return m_done; }
+    // The state asked for, with a kept security made the unit's.
+    const TCtlWanted &Wanted() const { return m_wanted; }
 
     // The WPS status as it changes.
     std::function<void(int status)> OnWpsStatus;
@@ -109,6 +114,7 @@ private:
     std::deque<TStep> m_steps;
     TCtlWanted m_wanted;
     QList<SurveyEntry> m_survey;
+    QStringList m_planned;
     QStringList m_sent;
     TOutcome m_outcome = TOutcome::Ok;
     int m_exit = 0;
@@ -118,6 +124,7 @@ private:
     int m_wpsLast = -1;
     CCtlPacer *m_pacer = nullptr;
     int m_loginSends = 0;
+    CWpsCourse m_wpsCourse;
 };
 
 // The name of a WPS status, as the wizard's log writes it for the ones that
