@@ -60,10 +60,11 @@ screenshots: build
 # licence text box, start-up and idle beside a minimal Qt window with a line
 # of text (in a network namespace of its own), the print module opened at
 # start or on the first Print, flood at the wizard's port, swp-ctl's 20-unit plan
-# with one session and with parallel sessions beside one unit (namespace
-# bench, needs root); the Ansible collection over SSH, two sites of ten
-# units in parallel beside one site, and the second, unchanged run (network
-# namespaces, needs root).
+# with one session and with parallel sessions beside one unit, and a LAN of
+# 1 000 units: discovery, a plan for all beside one unit, both with 3 % loss
+# each way (namespace bench, needs root); the Ansible collection over SSH, two
+# sites of ten units in parallel beside one site, and the second, unchanged
+# run (network namespaces, needs root).
 bench: build
 	$(BUILD)/bin/bench_recv
 	$(BUILD)/bin/bench_survey
@@ -74,6 +75,7 @@ bench: build
 	$(BUILD)/bin/bench_print
 	bash tests/netns/bench.sh run $(BUILD)/bin/bench_flood
 	bash tests/netns/bench.sh run bash tests/swp-ctl/bench_apply.sh $(BUILD)
+	bash tests/netns/bench.sh run bash tests/swp-ctl/bench_fleet.sh $(BUILD)
 	bash tests/ansible/bench.sh . $(BUILD)
 
 # One walk of the wizard under valgrind memcheck, against swp-unit in the

@@ -63,10 +63,13 @@ private slots:
     void survey();
     void setReadsBack();
     void settingRetriedThroughFreshLogin();
+    void unansweredReadAskedAgain_data();
+    void unansweredReadAskedAgain();
     void exitStatuses_data();
     void exitStatuses();
     void wpsPrintsStatus();
     void applyTwentyUnits();
+    void applyThreeHundredUnits();
     void planRefused_data();
     void planRefused();
     void wirelessModeAsThePages_data();
@@ -89,7 +92,7 @@ private slots:
     void twoCardsOnOneSegment();
 
 private:
-    void StartUnits(const QJsonArray &units);
+    void StartUnits(const QJsonArray &units, const QStringList &options = {});
     void StopUnits();
     TRun Ctl(const QStringList &args, const QString &password = QStringLiteral("kolma"),
              const QByteArray &key = QByteArray(), const QMap<QString, QString> &env = {});
@@ -126,7 +129,7 @@ void TestSwpCtl::cleanup()
     StopUnits();
 }
 
-void TestSwpCtl::StartUnits(const QJsonArray &units)
+void TestSwpCtl::StartUnits(const QJsonArray &units, const QStringList &options)
 {
     StopUnits();
     ++m_run;
@@ -137,13 +140,14 @@ void TestSwpCtl::StartUnits(const QJsonArray &units)
     m_unit->setStandardOutputFile(m_dir.filePath(QStringLiteral("unit%1.log").arg(m_run)));
     // The unit's restart after an IP or mode change is shortened; swp-ctl's
     // own waits stay as they are.
-    m_unit->start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
+    m_unit->start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
                                           qEnvironmentVariable("SWP_NS_LAN"), QStringLiteral(SWP_UNIT_PATH),
                                           QStringLiteral("--config"), config, QStringLiteral("--state"),
                                           m_dir.filePath(QStringLiteral("state%1.json").arg(m_run)),
                                           QStringLiteral("--apply-delay"), QStringLiteral("200"),
                                           // One interface: each request is heard once.
-                                          QStringLiteral("--interface"), QStringLiteral("unit1")});
+                                          QStringLiteral("--interface"), QStringLiteral("unit1")}
+                                             + options);
     QVERIFY(m_unit->waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(UnitLog().contains("listening"), 10000);
 }
@@ -562,6 +566,33 @@ void TestSwpCtl::settingRetriedThroughFreshLogin()
     QCOMPARE(Received(Mac(1), "OP_LOGIN"), 3);
 }
 
+// A lossy LAN: a login or a read that gets no answer is sent again (it
+// changes nothing on the unit) before the unit counts as silent. Two lost
+// replies in a row: the pages' one retry through a fresh login would give up.
+void TestSwpCtl::unansweredReadAskedAgain_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("opcode");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("login") << QStringLiteral("drop-first:2@login") << QByteArray("OP_LOGIN") << 3;
+    QTest::newRow("configuration read") << QStringLiteral("drop-first:2@get-config") << QByteArray("OP_GET_CONFIG")
+                                        << 3;
+}
+
+void TestSwpCtl::unansweredReadAskedAgain()
+{
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, opcode);
+    QFETCH(int, sent);
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"), {{QStringLiteral("faults"), QJsonArray{fault}}})});
+    const TRun r = Ctl({QStringLiteral("show"), QStringLiteral("alpha"), QStringLiteral("--timeout"),
+                        QStringLiteral("1500"), QStringLiteral("--json")});
+    QVERIFY2(r.Exit == 0, r.Err.constData());
+    QVERIFY(r.Json()[QLatin1String("ip")][QLatin1String("dhcp")].toBool());
+    QCOMPARE(Received(Mac(1), opcode.constData()), sent);
+    QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), 0);
+}
+
 void TestSwpCtl::exitStatuses_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -735,6 +766,68 @@ void TestSwpCtl::applyTwentyUnits()
             QString());
     QCOMPARE(r.Exit, 7);
     QCOMPARE(QString::fromUtf8(r.Out).count(QStringLiteral("unchanged")), 17);
+}
+
+// A plan for 300 units that answer every broadcast at once, with swp-ctl's
+// receive buffer held to the stock 212 992 bytes: every unit found, every
+// unit changed to exactly its own planned address and network, and the
+// progress and the figures on standard error, not in the JSON.
+void TestSwpCtl::applyThreeHundredUnits()
+{
+    constexpr int Units = 300;
+    const auto mac = [](int i) {
+        return QStringLiteral("02:50:43:01:%1:%2")
+            .arg(i >> 8, 2, 16, QLatin1Char('0'))
+            .arg(i & 0xFF, 2, 16, QLatin1Char('0'))
+            .toUpper();
+    };
+    const auto address = [](int i) { return QStringLiteral("192.168.%1.%2").arg(10 + i / 200).arg(10 + i % 200); };
+    QJsonArray units;
+    QJsonArray planned;
+    for (int i = 0; i < Units; ++i) {
+        units.append(Unit(mac(i), QStringLiteral("fleet-%1").arg(i)));
+        planned.append(QJsonObject{
+            {QStringLiteral("unit"), mac(i)},
+            {QStringLiteral("ip"), QJsonObject{{QStringLiteral("dhcp"), false},
+                                               {QStringLiteral("address"), address(i)},
+                                               {QStringLiteral("netmask"), QStringLiteral("255.255.0.0")},
+                                               {QStringLiteral("gateway"), QStringLiteral("192.168.0.1")}}},
+            {QStringLiteral("wireless"), QJsonObject{{QStringLiteral("ssid"), QStringLiteral("floor-%1").arg(i)},
+                                                     {QStringLiteral("security"), QStringLiteral("none")}}}});
+    }
+    StartUnits(units, {QStringLiteral("--quiet")});
+    WriteFile(QStringLiteral("all.pw"), "kolma\n");
+    const QString planPath =
+        WriteFile(QStringLiteral("fleet.json"), QJsonDocument(QJsonObject{{QStringLiteral("version"), 1},
+                                                                          {QStringLiteral("passwordFile"), QStringLiteral("all.pw")},
+                                                                          {QStringLiteral("units"), planned}})
+                                                    .toJson());
+    qputenv("SWP_TEST_RCVBUF_CAP", "212992");
+    const auto uncap = qScopeGuard([] { qunsetenv("SWP_TEST_RCVBUF_CAP"); });
+    const TRun r = Ctl({QStringLiteral("apply"), planPath, QStringLiteral("--timeout"), QStringLiteral("2000"),
+                        QStringLiteral("--json")},
+                       QString());
+    QVERIFY2(r.Exit == 0, r.Err.constData());
+    const QJsonArray rows = r.Json()[QLatin1String("units")].toArray();
+    QCOMPARE(rows.size(), Units);
+    for (const QJsonValue &v : rows)
+        QCOMPARE(v[QLatin1String("result")].toString(), QStringLiteral("changed"));
+    // Progress as plain lines (standard error is no terminal here), then the
+    // plan's figures.
+    QVERIFY2(r.Err.contains("300/300 units done: 300 changed, 0 failed, 0 running\n"), r.Err.constData());
+    QVERIFY2(r.Err.contains(" per unit; peak memory "), r.Err.constData());
+    QVERIFY(!r.Err.contains('\r'));
+
+    // Each unit keeps its own settings (the emulator writes them on SIGTERM).
+    StopUnits();
+    QFile stateFile(m_dir.filePath(QStringLiteral("state%1.json").arg(m_run)));
+    QVERIFY(stateFile.open(QIODevice::ReadOnly));
+    const QJsonObject state = QJsonDocument::fromJson(stateFile.readAll()).object()[QLatin1String("units")].toObject();
+    for (int i = 0; i < Units; ++i) {
+        const QJsonObject unit = state[mac(i)].toObject();
+        QCOMPARE(unit[QLatin1String("ip")][QLatin1String("address")].toString(), address(i));
+        QCOMPARE(unit[QLatin1String("wireless")][QLatin1String("ssid")].toString(), QStringLiteral("floor-%1").arg(i));
+    }
 }
 
 void TestSwpCtl::planRefused_data()

@@ -153,7 +153,11 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
     }
     if (out.Command == QLatin1String("apply")) {
         p.addOption({QStringLiteral("dry-run"), QStringLiteral("Print what would be sent; send no setting.")});
-        p.addOption({QStringLiteral("jobs"), QStringLiteral("Units configured at the same time (default 1)."),
+        p.addOption({QStringLiteral("jobs"),
+                     QStringLiteral("Units configured at the same time (default %1).").arg(TCtlArgs::DefaultJobs),
+                     QStringLiteral("n")});
+        p.addOption({QStringLiteral("rate"),
+                     QStringLiteral("Send at most this many requests per second (default: no limit)."),
                      QStringLiteral("n")});
     }
 
@@ -211,8 +215,14 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
         if (p.isSet(QStringLiteral("jobs"))) {
             bool ok = false;
             out.Jobs = p.value(QStringLiteral("jobs")).toInt(&ok);
-            if (!ok || out.Jobs < 1 || out.Jobs > 256)
-                return ::Usage(QStringLiteral("--jobs takes a number from 1 to 256"));
+            if (!ok || out.Jobs < 1 || out.Jobs > TCtlArgs::MaxJobs)
+                return ::Usage(QStringLiteral("--jobs takes a number from 1 to %1").arg(TCtlArgs::MaxJobs));
+        }
+        if (p.isSet(QStringLiteral("rate"))) {
+            bool ok = false;
+            out.Rate = p.value(QStringLiteral("rate")).toInt(&ok);
+            if (!ok || out.Rate < 1 || out.Rate > 100000)
+                return ::Usage(QStringLiteral("--rate takes requests per second from 1 to 100000"));
         }
     }
 

@@ -1,6 +1,8 @@
 #include "uctlrunner.h"
 
 #include "uctlexit.h"
+#include "uctlpacer.h"
+#include "uctlprogress.h"
 #include "uctlplan.h"
 #include "uctlreport.h"
 #include "uctlsecret.h"
@@ -13,11 +15,28 @@
 #include "protocol/uiphelp.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QMap>
 #include <cstdio>
 #include <deque>
 #include <unistd.h>
+
+namespace {
+
+// The process's peak resident size (VmHWM), in KiB; 0 when unknown.
+long PeakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+} // namespace
 
 CCtlRunner::CCtlRunner(const TCtlArgs &args) : m_args(args)
 {
@@ -96,6 +115,12 @@ int CCtlRunner::Discover()
         Message(QStringLiteral("no interface could be opened"));
         return ExitFailure;
     }
+    // What the search took: extra rounds mend replies that a burst or the
+    // LAN lost.
+    const CDiscoveryRounds &rounds = m_engine->DiscoveryRounds();
+    std::fprintf(stderr, "swp-ctl: %lld units in %d rounds (the last after %lld ms), %llu replies dropped\n",
+                 static_cast<long long>(m_finder->Units().size()), rounds.Rounds(),
+                 static_cast<long long>(rounds.LastFoundMs()), static_cast<unsigned long long>(rounds.Dropped()));
     if (m_args.Json) {
         QJsonArray units;
         for (const TFoundUnit &u : m_finder->Units())
@@ -449,20 +474,34 @@ int CCtlRunner::Apply()
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i].Unit >= 0)
             queue.push_back(i);
-    int running = 0;
+    const std::uint64_t sentBefore = m_engine->DatagramsSent();
+    const int sessions = static_cast<int>(queue.size());
+    CCtlPacer pacer(m_args.Rate);
+    CCtlProgress progress(static_cast<int>(rows.size()), ::isatty(STDERR_FILENO) == 1, stderr);
+    CCtlProgress::TCounts counts;
+    counts.Done = static_cast<int>(rows.size() - queue.size());
+    counts.Failed = counts.Done; // not found
     QEventLoop loop;
     std::function<void()> startMore = [&] {
-        while (running < m_args.Jobs && !queue.empty()) {
+        while (counts.Running < m_args.Jobs && !queue.empty()) {
             TRow &row = rows[queue.front()];
             queue.pop_front();
             row.Job = std::make_unique<CUnitJob>(*m_engine, m_finder->Units()[row.Unit].Info, row.Entry.Password);
-            ++running;
-            QObject::connect(row.Job.get(), &CUnitJob::Finished, &loop, [&] {
-                --running;
+            row.Job->SetPacer(&pacer);
+            ++counts.Running;
+            CUnitJob *job = row.Job.get();
+            QObject::connect(job, &CUnitJob::Finished, &loop, [&, job] {
+                --counts.Running;
+                ++counts.Done;
+                if (job->Outcome() == CUnitJob::TOutcome::Failed)
+                    ++counts.Failed;
+                else if (job->Outcome() == CUnitJob::TOutcome::Changed)
+                    ++counts.Changed;
                 // Started from the loop, not from inside the finished job.
                 QMetaObject::invokeMethod(&loop, [&] {
                     startMore();
-                    if (running == 0 && queue.empty())
+                    progress.Update(counts);
+                    if (counts.Running == 0 && queue.empty())
                         loop.quit();
                 }, Qt::QueuedConnection);
             });
@@ -471,8 +510,15 @@ int CCtlRunner::Apply()
     };
     if (!queue.empty()) {
         startMore();
+        progress.Update(counts);
         loop.exec();
     }
+    progress.Finish(counts);
+    // What the LAN carried for the plan, and what the run held at most.
+    const std::uint64_t sent = m_engine->DatagramsSent() - sentBefore;
+    std::fprintf(stderr, "%llu datagrams sent, %.1f per unit; peak memory %ld MiB\n",
+                 static_cast<unsigned long long>(sent), sessions ? static_cast<double>(sent) / sessions : 0.0,
+                 PeakMemoryKiB() / 1024);
 
     bool anyFailed = false;
     QJsonArray results;

@@ -16,6 +16,7 @@
 #include <memory>
 
 class TFormUDP;
+class CCtlPacer;
 
 // One unit's run of swp-ctl over a session of its own: the exchanges of the
 // wizard's pages, one request at a time, with their time-outs, the one retry
@@ -56,6 +57,15 @@ public:
     // The WPS status as it changes.
     std::function<void(int status)> OnWpsStatus;
 
+    // Requests then wait for a slot of the pacer (not owned; may be null).
+    void SetPacer(CCtlPacer *pacer) { m_pacer = pacer; }
+
+    // How often a request that changes nothing on the unit (login, reads)
+    // is sent before the unit counts as silent: on a LAN that loses a few
+    // datagrams, one lost request must not fail a unit. Settings keep the
+    // pages' one retry through a fresh login.
+    static constexpr int ReadAttempts = 4;
+
 signals:
     void Finished();
 
@@ -68,11 +78,22 @@ private:
         std::function<bool()> Send;
         std::function<void(std::intptr_t)> OnReply;
         bool Retry = true;
+        int Sends = 0;
+        // A setting: whether the unit reports it. After the retry's
+        // time-out a read tells lost replies from lost requests.
+        std::function<bool()> Applied;
     };
 
     void Receive(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
-    void Exchange(int code, std::function<bool()> send, std::function<void(std::intptr_t)> onReply);
+    void Exchange(int code, std::function<bool()> send, std::function<void(std::intptr_t)> onReply,
+                  std::function<bool()> applied = {});
+    // A setting unanswered after its retry: read; the unit may have taken it.
+    void CheckSetting();
     void Go();
+    // Sends through the pacer: now, or when its slot comes.
+    void Paced(std::function<void()> send);
+    void SendPending();
+    void Login();
     void Then(TStep step) { m_steps.push_back(std::move(step)); }
     void Next();
     void Pause(int ms);
@@ -82,6 +103,9 @@ private:
     void ReadConfig();
     void ReadPin();
     void Verify();
+    // Whether the unit's last report differs from the plan in that part
+    // ("ip", "mode", "wireless").
+    bool Differs(const QString &part) const;
 
     TFormUDP &m_engine;
     std::unique_ptr<TSessionData> m_data;
@@ -98,6 +122,8 @@ private:
     bool m_done = false;
     int m_wpsWaitMs = 0;
     int m_wpsLast = -1;
+    CCtlPacer *m_pacer = nullptr;
+    int m_loginSends = 0;
     CWpsCourse m_wpsCourse;
 };
 
