@@ -14,8 +14,8 @@
 #   5. the plan module with --diff: a plan per site, the units hold the new
 #      name, the wrong password fails that unit only
 #   6. a site machine without swp-ctl: a failure that names the package;
-#      update_secret=always with a swp-ctl that cannot send an unchanged key:
-#      a failure with the reason, nothing sent
+#      update_secret=always with nothing readable changed: the key is sent,
+#      a change on every run (one wireless setting each)
 #   7. site 2's machine down: its host is unreachable, site 1 completes
 #
 #   e2e.sh SOURCE_DIR SWP_CTL SWP_UNIT
@@ -252,8 +252,8 @@ grep -q '"msg": "[^"]*The Subnet Mask entered is invalid.", "rc": 2' "$work/refu
     { show_out refused; fail "the message names the module's plan file"; }
 [ "$(settings)" = "$before" ] || fail "a refused value was sent"
 
-# update_secret=always needs swp-ctl's --send-secrets; without it nothing is sent.
-before=$(settings)
+# update_secret=always sends the key although nothing readable differs, and
+# so reports a change on every run.
 cat >"$work/always.yml" <<EOF
 - name: A key sent although nothing readable differs
   hosts: site1
@@ -266,14 +266,12 @@ cat >"$work/always.yml" <<EOF
         update_secret: always
         wireless: {ssid: planned, security: wpa-psk, passphrase: "{{ site_passphrase }}"}
 EOF
-playbook always "$work/always.yml"
-if "$ctl_bin" apply --help | grep -q -- --send-secrets; then
+for run in 1 2; do
+    before=$(settings)
+    playbook always "$work/always.yml"
     expect_recap always site1 changed=1 failed=0
-else
-    expect_recap always site1 failed=1
-    grep -q 'update_secret=always needs a swp-ctl' "$work/always.out" || { show_out always; fail "update_secret=always: no reason"; }
-    [ "$(settings)" = "$before" ] || fail "update_secret=always sent settings with a swp-ctl that cannot"
-fi
+    [ "$(settings)" = $((before + 1)) ] || { show_out always; fail "update_secret=always, run $run: want one wireless setting sent"; }
+done
 no_secret always
 
 # 7. Site 2's machine is down: its host fails, site 1 completes.

@@ -76,6 +76,8 @@ private slots:
     void wirelessModeAsThePages();
     void securityNotNamed_data();
     void securityNotNamed();
+    void secretsSentOnRequest_data();
+    void secretsSentOnRequest();
     void joinTakesTheAccessPointsSecurity_data();
     void joinTakesTheAccessPointsSecurity();
     void wpsCourseAsThePage_data();
@@ -1001,6 +1003,69 @@ void TestSwpCtl::securityNotNamed()
         QCOMPARE(after[QLatin1String("wpaMode")].toInt(), 1); // the unit's, kept
     if (exit == 0 && security == 1)
         QCOMPARE(after[QLatin1String("wepAuth")].toInt(), 1);
+}
+
+// A key the unit cannot report goes out unchanged only on request; without
+// it a run that changes nothing readable stays idempotent.
+void TestSwpCtl::secretsSentOnRequest_data()
+{
+    QTest::addColumn<QJsonObject>("wireless"); // the unit's, before
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QJsonObject>("planned"); // apply: the plan's wireless part
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("settings");    // wireless settings in the unit's log
+    QTest::addColumn<QString>("secret");  // its pass phrase, after
+    const QJsonObject wpa{{QStringLiteral("ssid"), QStringLiteral("office")}, {QStringLiteral("security"), 2},
+                          {QStringLiteral("wpaMode"), 1}, {QStringLiteral("wpaCipher"), 1},
+                          {QStringLiteral("wpaPassphrase"), QStringLiteral("secret-phrase")}};
+    const QJsonObject open{{QStringLiteral("ssid"), QStringLiteral("office")}, {QStringLiteral("security"), 0}};
+    const QJsonObject same{{QStringLiteral("ssid"), QStringLiteral("office")},
+                           {QStringLiteral("security"), QStringLiteral("wpa-psk")},
+                           {QStringLiteral("wpaMode"), 1},
+                           {QStringLiteral("wpaCipher"), 1},
+                           {QStringLiteral("passphrase"), QStringLiteral("another-phrase")}};
+    const QJsonObject openSame{{QStringLiteral("ssid"), QStringLiteral("office")},
+                               {QStringLiteral("security"), QStringLiteral("none")}};
+    const QStringList set{"set", "alpha", "--ssid", "office"};
+    const QStringList secrets{"--send-secrets"};
+    QTest::newRow("apply") << wpa << QStringList{"apply"} << same << "unchanged" << 0 << "secret-phrase";
+    QTest::newRow("apply, secrets") << wpa << (QStringList{"apply"} + secrets) << same << "changed" << 1
+                                    << "another-phrase";
+    QTest::newRow("apply, secrets, dry run")
+        << wpa << (QStringList{"apply", "--dry-run"} + secrets) << same << "would-change" << 0 << "secret-phrase";
+    QTest::newRow("apply, secrets, open network")
+        << open << (QStringList{"apply"} + secrets) << openSame << "unchanged" << 0 << "";
+    QTest::newRow("set, security kept") << wpa << set << QJsonObject() << "unchanged" << 0 << "secret-phrase";
+    QTest::newRow("set, security kept, secrets")
+        << wpa << (set + secrets) << QJsonObject() << "changed" << 1 << "another-phrase";
+}
+
+void TestSwpCtl::secretsSentOnRequest()
+{
+    QFETCH(QJsonObject, wireless);
+    QFETCH(QStringList, args);
+    QFETCH(QJsonObject, planned);
+    QFETCH(QString, result);
+    QFETCH(int, settings);
+    QFETCH(QString, secret);
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"), {{QStringLiteral("wireless"), wireless}})});
+    const bool apply = args.front() == QLatin1String("apply");
+    if (apply)
+        args.insert(1, WritePlan({QJsonObject{{QStringLiteral("unit"), Mac(1)}, {QStringLiteral("wireless"), planned}}}));
+    const QByteArray key = apply || wireless[QLatin1String("security")].toInt() == 0 ? QByteArray()
+                                                                                      : QByteArray("another-phrase");
+    const TRun r = Ctl(args + QStringList{"--timeout", "1500", "--json"}, apply ? QString() : QStringLiteral("kolma"),
+                       key);
+    QVERIFY2(r.Exit == 0, r.Err.constData());
+    const QJsonObject row = apply ? r.Json()[QLatin1String("units")].toArray().first().toObject() : r.Json();
+    QCOMPARE(row[QLatin1String("result")].toString(), result);
+    const QJsonArray sent = result == QLatin1String("unchanged") ? QJsonArray() : QJsonArray{QStringLiteral("wireless")};
+    QCOMPARE(row[QLatin1String("sent")].toArray(), sent);
+    QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), settings);
+    StopUnits(); // it saves its settings
+    const QJsonObject after = UnitState(Mac(1))[QLatin1String("wireless")].toObject();
+    QCOMPARE(after[QLatin1String("security")].toInt(), wireless[QLatin1String("security")].toInt());
+    QCOMPARE(after[QLatin1String("wpaPassphrase")].toString(), secret);
 }
 
 // join --bssid without --security: the security the access point announces

@@ -76,6 +76,7 @@ QString CCtlCommandLine::Usage()
         "a WEP key or pass phrase from --key-file FILE or SWP_KEY; a client's WPS PIN from\n"
         "--pin-file FILE, SWP_WPS_PIN or a prompt (a PIN after \"wps UNIT pin\" is visible in ps).\n"
         "Wireless settings without --security keep the unit's security, and need its key.\n"
+        "A key alone changes nothing readable: set and apply send it only with --send-secrets.\n"
         "Exit status: 0 success, 1 other failure, 2 usage error or invalid value, 3 unit not found\n"
         "or ambiguous, 4 login refused, 5 time-out, 6 setting refused, 7 some units of a plan failed,\n"
         "8 doctor found no unit and a cause on this PC (with units found its findings are advice: 0).\n");
@@ -139,6 +140,11 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
         p.addOption({QStringLiteral("cipher"), QStringLiteral("tkip, aes or both (default both)."),
                      QStringLiteral("cipher")});
     }
+    const bool secrets = out.Command == QLatin1String("set") || out.Command == QLatin1String("apply");
+    if (secrets)
+        p.addOption({QStringLiteral("send-secrets"),
+                     QStringLiteral("Send a secured wireless profile with its key even when no readable "
+                                    "setting differs (the key cannot be read back): always a change.")});
     if (out.Command == QLatin1String("join"))
         p.addOption({QStringLiteral("bssid"), QStringLiteral("The access point's MAC, as the survey lists it."),
                      QStringLiteral("mac")});
@@ -210,6 +216,8 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
     }
     if (unitCommand)
         out.PasswordFile = p.value(QStringLiteral("password-file"));
+    if (secrets)
+        out.SendSecrets = p.isSet(QStringLiteral("send-secrets"));
     if (out.Command == QLatin1String("apply")) {
         out.DryRun = p.isSet(QStringLiteral("dry-run"));
         if (p.isSet(QStringLiteral("jobs"))) {
@@ -300,6 +308,7 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
         if (!out.Bssid.isEmpty())
             w.Ssid = QByteArrayLiteral("-"); // the survey names it
     }
+    w.SendSecrets = out.Command == QLatin1String("set") && out.SendSecrets;
     if (out.Command == QLatin1String("set") && w.Empty())
         return ::Usage(QStringLiteral("set: nothing to change"));
     // The pages refuse these before anything is sent; so does swp-ctl.

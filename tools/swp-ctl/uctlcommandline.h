@@ -15,6 +15,7 @@ struct TCtlArgs
     bool Json = false;
     bool Verbose = false;
     bool DryRun = false;
+    bool SendSecrets = false; // apply: every unit's secured profile, even unchanged
     int DiscoverMs = 4000;
     // Units configured at the same time. A unit's time is almost all
     // waiting (replies, its restarts), so sessions in parallel cost the PC

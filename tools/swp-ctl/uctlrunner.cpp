@@ -505,7 +505,9 @@ int CCtlRunner::Apply()
                         loop.quit();
                 }, Qt::QueuedConnection);
             });
-            row.Job->StartApply(row.Entry.Wanted, m_args.DryRun);
+            TCtlWanted wanted = row.Entry.Wanted;
+            wanted.SendSecrets = m_args.SendSecrets;
+            row.Job->StartApply(wanted, m_args.DryRun);
         }
     };
     if (!queue.empty()) {

@@ -207,6 +207,15 @@ QStringList TCtlWanted::Differences(int mode, const IpConfig &ip, const WlConfig
     return out;
 }
 
+QStringList TCtlWanted::ToSend(int mode, const IpConfig &ip, const WlConfig &wl) const
+{
+    QStringList out = Differences(mode, ip, wl);
+    // A kept security counts once it is the unit's, with the key given.
+    if (SendSecrets && HasWireless && !KeepSecurity && Security != 0 && !out.contains(QStringLiteral("wireless")))
+        out << QStringLiteral("wireless");
+    return out;
+}
+
 QStringList TCtlWanted::Mismatches(int mode, const IpConfig &ip, const WlConfig &wl) const
 {
     QStringList out;

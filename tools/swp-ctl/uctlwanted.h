@@ -11,7 +11,7 @@
 // The state a unit should reach: only the parts that are given are looked
 // at. The secrets (WEP key, pass phrase) and the wireless mode cannot be read
 // back from a unit; they are sent whenever the readable wireless settings
-// differ. Wireless settings without a named security keep the unit's
+// differ, or every time when asked to (SendSecrets). Wireless settings without a named security keep the unit's
 // security (never a network opened that nobody asked to open), which takes
 // the key again, since no unit tells it.
 struct TCtlWanted
@@ -39,6 +39,9 @@ struct TCtlWanted
     bool WepAuthGiven = false;
     bool WpaModeGiven = false;
     bool WpaCipherGiven = false;
+    // The secured profile goes out even when nothing readable differs: the
+    // only way to change a key the unit cannot report.
+    bool SendSecrets = false;
 
     bool Empty() const { return !Mode && !HasIp && !HasWireless; }
 
@@ -62,8 +65,11 @@ struct TCtlWanted
     // A key missing for the security, or given for none.
     std::optional<QString> KeyFault(bool unitsOwn) const;
 
-    // What would be sent to a unit in that state: "mode", "ip", "wireless".
+    // What differs from a unit in that state: "mode", "ip", "wireless".
     QStringList Differences(int mode, const IpConfig &ip, const WlConfig &wl) const;
+    // What would be sent: the differences, and a secured profile when its
+    // secrets are to be sent anyway.
+    QStringList ToSend(int mode, const IpConfig &ip, const WlConfig &wl) const;
     // The readable settings of a read-back that differ from this.
     QStringList Mismatches(int mode, const IpConfig &ip, const WlConfig &wl) const;
 

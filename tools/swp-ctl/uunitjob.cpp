@@ -317,7 +317,7 @@ void CUnitJob::StartApply(const TCtlWanted &wanted, bool dryRun)
             Fail(ExitUsage, *bad);
             return;
         }
-        m_planned = m_wanted.Differences(m_data->DeviceMode, m_data->CurIPSettings, m_data->CurWlConfig);
+        m_planned = m_wanted.ToSend(m_data->DeviceMode, m_data->CurIPSettings, m_data->CurWlConfig);
         if (m_planned.isEmpty()) {
             Finish(TOutcome::Unchanged);
             return;

@@ -133,9 +133,11 @@ options:
         setting (network name, security, WEP authentication and length, WPA
         mode and cipher) differs, so a second run changes nothing, like
         C(update_password=on_create) of M(ansible.builtin.user).
-      - C(always) sends the key every time and so reports a change every time;
-        it needs a C(swp-ctl) that offers C(apply --send-secrets) and fails
-        the task otherwise, before anything is sent.
+      - C(always) sends the key every time (C(swp-ctl apply --send-secrets)),
+        even when no readable setting differs, and so reports a change every
+        time, a second run too, like C(update_password=always) of
+        M(ansible.builtin.user). Use it to change only a key. An open network
+        (C(security=none)) has no key and is sent only when it differs.
     type: str
     choices: [on_change, always]
     default: on_change

@@ -298,16 +298,5 @@ class SwpCtl(object):
         if jobs:
             args += ['--jobs', str(jobs)]
         if send_secrets:
-            args.append(self.send_secrets_option())
+            args.append('--send-secrets')
         return self.run('apply', args)
-
-    def send_secrets_option(self):
-        """swp-ctl's option that sends keys whose readable settings match, if it has one."""
-        rc, out, err = self.module.run_command([self.exe, 'apply', '--help'], check_rc=False)
-        if '--send-secrets' in (out or ''):
-            return '--send-secrets'
-        self.module.fail_json(
-            msg='update_secret=always needs a swp-ctl that can send a key whose readable settings are '
-                'unchanged (apply --send-secrets); this one cannot. Use update_secret=on_change, or change '
-                'a readable setting to have the key sent.', rc=None)
-        return None

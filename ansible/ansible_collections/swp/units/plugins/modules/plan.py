@@ -109,7 +109,8 @@ options:
   update_secret:
     description:
       - As in M(swp.units.unit) - C(on_change) sends a key only when a readable
-        wireless setting differs; C(always) every time.
+        wireless setting differs; C(always) sends every secured unit's key
+        every time, so those units report a change on every run.
     type: str
     choices: [on_change, always]
     default: on_change
