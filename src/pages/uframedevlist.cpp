@@ -45,6 +45,8 @@ TFrameDevList::TFrameDevList(QWidget *parent)
     LvDevList->setSelectionBehavior(QAbstractItemView::SelectRows);
     LvDevList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LvDevList->header()->setSectionsClickable(false);
+    // The address column runs to the list's edge: no empty header beside it.
+    LvDevList->header()->setStretchLastSection(true);
     QFont listFont = LvDevList->font();
     listFont.setFamily(QStringLiteral("Tahoma"));
     listFont.setPixelSize(13);

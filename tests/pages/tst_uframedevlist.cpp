@@ -8,6 +8,7 @@
 #include "../guitest.h"
 #include "../support/fakeudp.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -34,6 +35,20 @@ private slots:
         SetWaitScale(1.0);
         SetFormUDP(nullptr);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    // The header ends where the list does: no empty column title beside the
+    // address.
+    void noEmptyColumnHeader()
+    {
+        TFrameDevList page;
+        page.resize(600, 324);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QHeaderView *h = page.LvDevList->header();
+        QCOMPARE(h->count(), 2);
+        QCOMPARE(h->sectionViewportPosition(1) + h->sectionSize(1), page.LvDevList->viewport()->width());
+        QVERIFY(h->sectionSize(1) >= 168);
     }
 
     void fallbackTimerCollects()
