@@ -153,10 +153,16 @@ void TFrameWlProfConfirm::PlaceRows(bool networkShown)
     place(LbInfo1, LblInfo1, w + 73);
     place(LbInfo2, LblInfo2, w + 91);
     place(LbInfo3, LblInfo3, w + 109);
-    // A key longer than the row wraps; the line about saving makes room.
-    const int keyHeight = std::max(16, LblInfo3->HeightFor(LblInfo3->width()));
-    LblInfo3->resize(LblInfo3->width(), keyHeight);
-    PlaceSaveRow(std::max(0, LblInfo3->geometry().bottom() + 4 - SaveRowTop));
+    // A key longer than the value column starts right after its caption
+    // (a 64-digit key then fits one line), and wraps when it is longer
+    // still; the line about saving makes room below it.
+    const int right = GBox->width() - 12;
+    if (LblInfo3->fontMetrics().horizontalAdvance(LblInfo3->text()) > right - LblInfo3->x()) {
+        const int left = LbInfo3->x() + LbInfo3->fontMetrics().horizontalAdvance(LbInfo3->text()) + 8;
+        LblInfo3->setGeometry(left, w + 109, right - left, 16);
+    }
+    LblInfo3->resize(LblInfo3->width(), std::max(16, LblInfo3->HeightFor(LblInfo3->width())));
+    PlaceSaveRow(LblInfo3->height() - 16);
     for (QWidget *row : {static_cast<QWidget *>(LbNetworkInfo), static_cast<QWidget *>(LbIP),
                          static_cast<QWidget *>(LblIP), static_cast<QWidget *>(LbMask), static_cast<QWidget *>(LblMask),
                          static_cast<QWidget *>(LbGateway), static_cast<QWidget *>(LblGateway)})

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "controls/uwraplabel.h"
 #include "pages/uprogressrun.h"
 #include "uframewlprofpage.h"
 #include "uprintmodule.h"
-
-class TWrapLabel;
 
 #include <QLabel>
 #include <QPrinter>
