@@ -5,7 +5,9 @@
 #include <climits>
 
 namespace {
-constexpr int WrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
+// Centred in its height like a one-line QLabel beside it; a label given the
+// height its text needs is filled from the top.
+constexpr int WrapFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere;
 }
 
 TWrapLabel::TWrapLabel(QWidget *parent) : QLabel(parent)
