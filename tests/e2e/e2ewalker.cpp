@@ -91,6 +91,16 @@ bool Usable(const QWidget *w)
     return w->isVisible() && w->isEnabled();
 }
 
+// A user reaches a control only when no modal window stands in front of it.
+// A step chosen a moment earlier may run once a box has come up (queued just
+// as a progress window closed, before the page's message opened): QTest's
+// events would reach the control through the box, which no mouse can.
+bool Reachable(const QWidget *w)
+{
+    const QWidget *modal = QApplication::activeModalWidget();
+    return Usable(w) && (!modal || w->window() == modal);
+}
+
 bool IsAscii(const QString &text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
@@ -391,10 +401,10 @@ void CE2EWalker::Act()
         choices << TChoice{weight, [this, p, window, at] {
                                // A click lands on whatever is at that spot by now: a
                                // second quick click may hit the next page's button.
-                               if (p && Usable(p))
+                               if (p && Reachable(p))
                                    Press(p);
                                else if (auto *there = window ? Above<QAbstractButton>(window->childAt(at)) : nullptr;
-                                        there && Usable(there))
+                                        there && Reachable(there))
                                    Press(there);
                            }};
     }
@@ -403,7 +413,7 @@ void CE2EWalker::Act()
             continue;
         QPointer<QTreeWidget> p(t);
         choices << TChoice{5, [this, p] {
-                               if (p && Usable(p))
+                               if (p && Reachable(p))
                                    PickRow(p);
                            }};
     }
@@ -412,7 +422,7 @@ void CE2EWalker::Act()
             continue;
         QPointer<QLineEdit> p(e);
         choices << TChoice{3, [this, p] {
-                               if (p && Usable(p))
+                               if (p && Reachable(p))
                                    Type(p);
                            }};
     }
@@ -422,7 +432,7 @@ void CE2EWalker::Act()
         QPointer<QComboBox> p(c);
         const int index = m_rng.bounded(c->count());
         choices << TChoice{2, [this, p, index] {
-                               if (!p || !Usable(p))
+                               if (!p || !Reachable(p))
                                    return;
                                Note(QStringLiteral("%1: pick \"%2\"").arg(OwnerName(p), p->itemText(index)));
                                p->setCurrentIndex(index);
@@ -438,7 +448,7 @@ void CE2EWalker::Act()
                 && !qobject_cast<QComboBox *>(e->parentWidget())) {
                 QPointer<QLineEdit> p(e);
                 forward = [this, p] {
-                    if (p && Usable(p))
+                    if (p && Reachable(p))
                         Type(p);
                 };
             }
@@ -446,7 +456,7 @@ void CE2EWalker::Act()
             if (!forward && Usable(t) && t->topLevelItemCount() > 0 && t->selectedItems().isEmpty()) {
                 QPointer<QTreeWidget> p(t);
                 forward = [this, p] {
-                    if (p && Usable(p))
+                    if (p && Reachable(p))
                         PickRow(p);
                 };
             }
@@ -456,7 +466,7 @@ void CE2EWalker::Act()
             if (!forward && Usable(b) && onward.contains(b->objectName())) {
                 QPointer<QAbstractButton> p(b);
                 forward = [this, p] {
-                    if (p && Usable(p))
+                    if (p && Reachable(p))
                         Press(p);
                 };
             }
