@@ -6,6 +6,7 @@
 #include "app/uwaitscale.h"
 #include "platform/umessages.h"
 
+#include <QRandomGenerator>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
@@ -158,8 +159,40 @@ void TFormUDP::GetWpsSurveyList(QList<SurveyEntry> &target) const
 CUnitSession *TFormUDP::NewSession(TSessionRecords records, CUnitSession::TPoster poster)
 {
     auto *s = new CUnitSession(*this, m_nextIndex++, records, std::move(poster));
+    MakeSessionId(s->m_clientId);
     m_sessions.push_back(s);
     return s;
+}
+
+void TFormUDP::MakeSessionId(std::uint8_t out[6]) const
+{
+    // Every MAC this host owns: the wizard's session (here or in another
+    // program) sends with them, a tool may see only some interfaces.
+    std::vector<const std::uint8_t *> taken{ClientId};
+    const std::optional<QList<TAdapterInfo>> seen = m_readAdapters();
+    const std::optional<QList<TAdapterInfo>> host = ReadAdapters();
+    for (const auto *list : {&seen, &host})
+        if (*list)
+            for (const TAdapterInfo &a : **list)
+                taken.push_back(a.Mac);
+    for (const auto &socket : m_interfaces)
+        taken.push_back(socket->Mac());
+    for (const CUnitSession *s : m_sessions)
+        if (s != m_primary)
+            taken.push_back(s->m_clientId);
+    for (const DeviceInfo &d : m_devices)
+        taken.push_back(d.Mac);
+    // 46 random bits: two programs on one LAN draw the same id with a
+    // chance of about n*n/2^47 for n sessions, which nothing local can
+    // lower further (another program's ids are not known here).
+    for (;;) {
+        const std::uint64_t bits = m_idSource ? m_idSource() : QRandomGenerator::system()->generate64();
+        for (int i = 0; i < 6; ++i)
+            out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        out[0] = static_cast<std::uint8_t>((out[0] | 0x02) & 0xFE); // locally administered, unicast
+        if (std::none_of(taken.begin(), taken.end(), [out](const std::uint8_t *t) { return SameMac(t, out); }))
+            return;
+    }
 }
 
 void TFormUDP::DeleteSession(CUnitSession *session)
@@ -172,6 +205,12 @@ void TFormUDP::DeleteSession(CUnitSession *session)
 
 void TFormUDP::SendRequest(CUnitSession &session, std::uint8_t *buffer, std::size_t total)
 {
+    session.m_sentOrder = ++m_sendCount;
+    // A further session's id goes out as traced, on every interface; the
+    // line tells a reader of the log (swp-log2pcap) not to put each
+    // interface's MAC in its place, as it does for the wizard's requests.
+    if (session.Index() != 0)
+        DebugPrintf("  Client id=%s", FormatMAC(session.HeaderId()).toLatin1().constData());
     DebugPrintf("[Tx] size=%d", static_cast<int>(total));
     if (g_Debug.IsOn())
         TraceDatagram(buffer, total);
@@ -202,6 +241,7 @@ bool TFormUDP::SendDiscover(int timeout, bool reset)
         }
     }
     std::memcpy(PeerMac, kBroadcastMac, sizeof PeerMac);
+    m_primary->m_ended = false;
     DevicePort = UNIT_PORT;
     std::uint8_t buffer[DISCOVER_BUFFER_SIZE] = {};
     BuildHeader(buffer, ClientId, OP_DISCOVER, 0);
@@ -269,23 +309,20 @@ void TFormUDP::ProcRecvData(std::uint8_t *data, int length, CUDPSocket *socket, 
         DebugPrintf("TFormUDP::ProcRecvData() FAIL received a request");
         return;
     }
-    // The session whose unit sent it; discovery replies are the engine's
-    // own, under its first session's filter. With several sessions a unit
-    // of its own beats an open filter.
-    CUnitSession *session = nullptr;
-    if (h.Opcode == OP_DISCOVER) {
-        session = m_primary->Claims(h) > 0 ? m_primary : nullptr;
-    } else {
-        int best = 0;
-        for (CUnitSession *s : m_sessions) {
-            const int claim = s->Claims(h);
-            if (claim > best) {
-                best = claim;
-                session = s;
-            }
-        }
-    }
-    if (!session) {
+    // Discovery replies are the engine's own, under its first session's
+    // filter. A reply goes to the one session waiting for it, an event to
+    // every open session of its unit; what nobody waits for is read by a
+    // session that hears the unit, only for its log line.
+    CUnitSession *taker = nullptr;
+    std::vector<CUnitSession *> listeners;
+    if (h.Opcode == OP_DISCOVER)
+        taker = m_primary->Hears(h) != CUnitSession::TFilter::None ? m_primary : nullptr;
+    else if (h.Opcode == OP_EVENT)
+        listeners = EventListeners(h);
+    else
+        taker = WaitingSession(h);
+    CUnitSession *reader = taker ? taker : !listeners.empty() ? listeners.front() : HearingSession(h);
+    if (!reader) {
         DebugPrintf("TFormUDP::ProcRecvData() FAIL destination address doesn't match");
         return;
     }
@@ -295,30 +332,92 @@ void TFormUDP::ProcRecvData(std::uint8_t *data, int length, CUDPSocket *socket, 
         return;
     }
     std::uint8_t *payload = data + HEADER_SIZE;
+    // Each listener deciphers with its own key.
+    const QByteArray enciphered = listeners.size() > 1
+                                      ? QByteArray(reinterpret_cast<const char *>(payload), h.Length)
+                                      : QByteArray();
     if (h.Opcode != OP_DISCOVER)
-        session->Cipher(payload, h.Length);
+        reader->Cipher(payload, h.Length);
     if (g_Debug.IsOn()) {
         DebugPrintf("[Rx] %s:%d size=%d", address.toLatin1().constData(), port, length);
         TraceDatagram(data, static_cast<std::size_t>(length));
     }
-    if (h.Opcode == OP_DISCOVER)
+    if (h.Opcode == OP_DISCOVER) {
         RecvDiscover(h, payload, address, socket);
-    else
-        session->Dispatch(h, payload);
+    } else if (h.Opcode == OP_EVENT) {
+        if (listeners.empty()) {
+            DebugPrintf("TFormUDP::RecvEvent()");
+            DebugPrintf("  ignore data");
+        }
+        for (std::size_t i = 0; i < listeners.size(); ++i) {
+            if (i > 0) {
+                std::memcpy(payload, enciphered.constData(), h.Length);
+                listeners[i]->Cipher(payload, h.Length);
+            }
+            listeners[i]->RecvEvent(h, payload);
+        }
+    } else {
+        // Without a taker the reader waits for no such reply: its handler
+        // writes its name and "ignore data" and takes nothing.
+        reader->Dispatch(h, payload);
+    }
+}
+
+CUnitSession *TFormUDP::WaitingSession(const PacketHeader &h) const
+{
+    CUnitSession *best = nullptr;
+    auto bestFilter = CUnitSession::TFilter::None;
+    for (CUnitSession *s : m_sessions) {
+        const auto filter = s->Hears(h);
+        if (filter == CUnitSession::TFilter::None || !s->Awaits(h.Opcode))
+            continue;
+        if (!best || filter > bestFilter || (filter == bestFilter && s->m_sentOrder < best->m_sentOrder)) {
+            best = s;
+            bestFilter = filter;
+        }
+    }
+    return best;
+}
+
+std::vector<CUnitSession *> TFormUDP::EventListeners(const PacketHeader &h) const
+{
+    // A unit that a session has logged in to is heard by its own sessions
+    // only, and only while they are open; an open filter (between a
+    // discovery and a login) hears the other units.
+    bool named = false;
+    std::vector<CUnitSession *> exact;
+    std::vector<CUnitSession *> open;
+    for (CUnitSession *s : m_sessions) {
+        const auto filter = s->Hears(h);
+        named = named || filter == CUnitSession::TFilter::Exact;
+        if (!s->Open())
+            continue;
+        if (filter == CUnitSession::TFilter::Exact)
+            exact.push_back(s);
+        else if (filter == CUnitSession::TFilter::Open)
+            open.push_back(s);
+    }
+    return named ? exact : open;
+}
+
+CUnitSession *TFormUDP::HearingSession(const PacketHeader &h) const
+{
+    for (CUnitSession *s : m_sessions)
+        if (s->Hears(h) != CUnitSession::TFilter::None)
+            return s;
+    return nullptr;
 }
 
 bool TFormUDP::IsOwnRequest(const std::uint8_t mac[6]) const
 {
     if (SameMac(mac, ClientId))
         return true;
-    for (const auto &socket : m_interfaces) {
-        for (const CUnitSession *s : m_sessions) {
-            std::uint8_t client[6];
-            s->ClientMac(socket->Mac(), client);
-            if (SameMac(mac, client))
-                return true;
-        }
-    }
+    for (const auto &socket : m_interfaces)
+        if (SameMac(mac, socket->Mac()))
+            return true;
+    for (const CUnitSession *s : m_sessions)
+        if (s != m_primary && SameMac(mac, s->m_clientId))
+            return true;
     return false;
 }
 

@@ -43,8 +43,9 @@ inline constexpr int WpsStatusConfigured = 34;
 
 // The protocol engine: one UDP socket per local interface, shared by its
 // sessions (CUnitSession), each one request at a time, sent as a broadcast
-// through every interface. The engine checks every datagram and hands it to
-// the session whose unit sent it; discovery is the engine's own. Its first
+// through every interface. The engine checks every datagram and hands a
+// reply to the session that waits for it, an event to the open sessions of
+// its unit (ProcRecvData); discovery is the engine's own. Its first
 // session is the wizard's: it reads the password, the selected unit and the
 // settings to send from g_Var, stores what the unit reports there, and posts
 // replies and time-outs to MainWindow() as UM_UDP_REPLY, UM_UDP_TIMEOUT and
@@ -67,6 +68,8 @@ class TFormUDP : public QObject
     CUnitSession *m_primary; // a child, like every session
     std::vector<CUnitSession *> m_sessions;
     int m_nextIndex = 1;
+    std::uint64_t m_sendCount = 0;
+    std::function<std::uint64_t()> m_idSource;
     TRejectCounts m_rejected;
 
 public:
@@ -105,8 +108,15 @@ public:
     void AbandonRequest();
 
     // Further sessions, each with records and a receiver of its own (a tool
-    // that talks to several units at once). The engine owns them.
+    // that talks to several units at once). The engine owns them. Each gets
+    // a client id of its own: a random locally administered unicast
+    // address, never one of the host's interfaces' MACs nor another
+    // session's id, so that no unit takes its requests for those of another
+    // session of this or another program on the PC.
     CUnitSession *NewSession(TSessionRecords records, CUnitSession::TPoster poster);
+    // Where the random 48 bits of a new session's id come from (tests);
+    // without one, the system's generator.
+    void SetClientIdSource(std::function<std::uint64_t()> source) { m_idSource = std::move(source); }
     void DeleteSession(CUnitSession *session);
     CUnitSession &Primary() { return *m_primary; }
 
@@ -125,7 +135,9 @@ public:
 
     // Reads one datagram from an interface socket and passes it on.
     void UDPSocketRead(CUDPSocket *socket);
-    // Checks a received datagram and hands it to its session. The payload is
+    // Checks a received datagram and hands it on: a reply to the one session
+    // that waits for it, an event to every open session of its unit; one
+    // that no session waits for is logged and dropped. The payload is
     // deciphered in place.
     void ProcRecvData(std::uint8_t *data, int length, CUDPSocket *socket, std::uint16_t port,
                       const QString &address);
@@ -147,6 +159,14 @@ private:
     friend class CUnitSession;
 
     void MakeClientId();
+    void MakeSessionId(std::uint8_t out[6]) const;
+    // Of the sessions whose filter lets the datagram in: the one whose
+    // pending request it answers (its own unit before an open filter, then
+    // the earliest request); the ones that hear the unit's events; any, for
+    // the log line of a datagram nobody waits for.
+    CUnitSession *WaitingSession(const PacketHeader &h) const;
+    std::vector<CUnitSession *> EventListeners(const PacketHeader &h) const;
+    CUnitSession *HearingSession(const PacketHeader &h) const;
     // Traces, enciphers with the session's key and broadcasts through every
     // interface, with the session's client id on each.
     void SendRequest(CUnitSession &session, std::uint8_t *buffer, std::size_t total);

@@ -332,31 +332,31 @@ CUnitSession::CUnitSession(TFormUDP &engine, int index, TSessionRecords records,
 
 void CUnitSession::ClientMac(const std::uint8_t interfaceMac[6], std::uint8_t out[6]) const
 {
-    std::memcpy(out, interfaceMac, 6);
-    if (m_index == 0)
-        return;
-    // A locally administered address of its own for each further session.
-    out[0] = static_cast<std::uint8_t>((out[0] | 0x02) & 0xFE);
-    out[3] = static_cast<std::uint8_t>(out[3] ^ 0x5A);
-    out[4] = static_cast<std::uint8_t>(out[4] ^ (m_index >> 8));
-    out[5] = static_cast<std::uint8_t>(out[5] ^ m_index);
+    std::memcpy(out, m_index == 0 ? interfaceMac : m_clientId, 6);
 }
 
-int CUnitSession::Claims(const PacketHeader &h) const
+const std::uint8_t *CUnitSession::HeaderId() const
+{
+    return m_index == 0 ? m_engine.ClientId : m_clientId;
+}
+
+void CUnitSession::End()
+{
+    TimerWait.stop();
+    State = REQ_NONE;
+    m_ended = true;
+}
+
+CUnitSession::TFilter CUnitSession::Hears(const PacketHeader &h) const
 {
     // A login reply counts only from the unit the login named, whether the
     // filter is open (after a discovery) or still holds an earlier unit: a
     // neighbour's answer must neither decide the login nor take the session.
-    int claim = 0;
     if (h.Opcode == OP_LOGIN)
-        claim = SameMac(h.Mac, m_records.Unit->Mac) ? 4 : 0;
-    else if (SameMac(PeerMac, kBroadcastMac))
-        claim = 2;
-    else
-        claim = SameMac(h.Mac, PeerMac) ? 4 : 0;
-    // Between sessions of the same unit, the one waiting for this reply
-    // (an event, the one logged in).
-    return claim > 0 && Awaits(h.Opcode) ? claim + 1 : claim;
+        return SameMac(h.Mac, m_records.Unit->Mac) ? TFilter::Exact : TFilter::None;
+    if (SameMac(PeerMac, kBroadcastMac))
+        return TFilter::Open;
+    return SameMac(h.Mac, PeerMac) ? TFilter::Exact : TFilter::None;
 }
 
 bool CUnitSession::Awaits(std::uint8_t opcode) const
@@ -371,7 +371,6 @@ bool CUnitSession::Awaits(std::uint8_t opcode) const
                || State == REQ_SET_MODE || State == REQ_WL_STATION_SETTING;
     case OP_SITE_SURVEY: return State == REQ_SITE_SURVEY;
     case OP_STATION_GET_CONFIG: return State == REQ_STATION_GET_CONFIG;
-    case OP_EVENT: return LoggedIn;
     default: return false;
     }
 }
@@ -442,7 +441,7 @@ bool CUnitSession::Send(const char *trace, int code, std::uint8_t opcode,
 {
     DebugPrintf("%s", trace);
     std::uint8_t buffer[REQUEST_BUFFER_SIZE] = {};
-    BuildHeader(buffer, m_engine.ClientId, opcode, 0);
+    BuildHeader(buffer, HeaderId(), opcode, 0);
     CTlvWriter writer(buffer + HEADER_SIZE, sizeof buffer - HEADER_SIZE);
     if (payload)
         payload(writer);
@@ -450,14 +449,20 @@ bool CUnitSession::Send(const char *trace, int code, std::uint8_t opcode,
     State = code;
     m_engine.SendRequest(*this, buffer, HEADER_SIZE + writer.Length());
     ArmWait(timeout);
-    if (code == REQ_LOGOUT && timeout <= 0)
-        LoggedIn = false;
+    if (code == REQ_LOGOUT) {
+        // Whatever the unit answers, this session has said goodbye: events
+        // of the unit are another session's from now on.
+        m_ended = true;
+        if (timeout <= 0)
+            LoggedIn = false;
+    }
     return true;
 }
 
 bool CUnitSession::SendLogin(int timeout)
 {
     DevicePort = UNIT_PORT;
+    m_ended = false;
     const DeviceInfo *unit = m_records.Unit;
     return Send("TFormUDP::SendLogin()", REQ_LOGIN, OP_LOGIN, [unit](CTlvWriter &w) {
         w.AddBytes(Tlv::DEV_MAC, unit->Mac, sizeof unit->Mac);
@@ -640,6 +645,8 @@ void CUnitSession::RecvLogout(const PacketHeader &h, const std::uint8_t *payload
         }
     });
     LoggedIn = result == 0;
+    // A refused logout keeps the session, and with it the unit's events.
+    m_ended = result != 0;
     Post(UM_UDP_REPLY, REQ_LOGOUT, result);
 }
 

@@ -48,11 +48,12 @@ struct TSessionData
 };
 
 // One conversation with one unit: the pending request (`State`), the wait
-// timer, the login and its peer filter, the unit's port and the payload key.
-// The protocol is one request at a time per session; the engine's sockets
-// are shared, and the engine hands each datagram to the session whose unit
-// sent it. Replies, time-outs and events go to the session's poster as
-// UM_UDP_REPLY, UM_UDP_TIMEOUT and UM_UDP_EVENT.
+// timer, the login and its peer filter, the unit's port, the payload key and
+// the client id its requests carry. The protocol is one request at a time
+// per session; the engine's sockets are shared, and the engine hands a reply
+// only to a session that waits for it (see TFormUDP::ProcRecvData). Replies,
+// time-outs and events go to the session's poster as UM_UDP_REPLY,
+// UM_UDP_TIMEOUT and UM_UDP_EVENT.
 class CUnitSession : public QObject
 {
     Q_OBJECT
@@ -60,8 +61,9 @@ public:
     using TPoster = std::function<void(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)>;
 
     // index 0 is the engine's own session, which uses the interfaces' own
-    // addresses as its client id; every further session has an id of its
-    // own, so that a unit never takes one session's request for another's.
+    // addresses as its client id; every further session gets an id of its
+    // own from the engine (TFormUDP::NewSession), so that a unit never takes
+    // one session's request for another's.
     CUnitSession(TFormUDP &engine, int index, TSessionRecords records, TPoster poster);
 
     bool SendLogin(int timeout);
@@ -86,6 +88,13 @@ public:
     // The client id this session's requests carry on an interface with that
     // hardware address.
     void ClientMac(const std::uint8_t interfaceMac[6], std::uint8_t out[6]) const;
+    // The owner is done with the session: its wait stops without a time-out
+    // and it takes no datagram any more, events included, until it logs in
+    // again. Send a logout first to free the unit's side.
+    void End();
+    // Neither logged out nor ended since its last login: it hears its unit's
+    // events.
+    bool Open() const { return !m_ended; }
 
     int State = 0;
     bool LoggedIn = false;
@@ -96,11 +105,18 @@ public:
 private:
     friend class TFormUDP;
 
-    // How surely a datagram from that unit, with that opcode, is this
-    // session's: 0 not at all; more for its own unit than with the filter
-    // open, and more while it waits for a reply.
-    int Claims(const PacketHeader &h) const;
+    // Whether the session's filter lets that unit's datagram in: a login
+    // reply only from the unit the login names, everything else from the
+    // unit of the login (Exact) or, after a discovery and before a login,
+    // from any unit (Open).
+    enum class TFilter { None, Open, Exact };
+    TFilter Hears(const PacketHeader &h) const;
+    // A reply with that opcode is what the pending request waits for.
     bool Awaits(std::uint8_t opcode) const;
+    // The id written into the header of its requests (the trace shows it):
+    // the engine's client id for the wizard's session, which each interface
+    // replaces with its own MAC, or the session's own.
+    const std::uint8_t *HeaderId() const;
     // RC4 with the password as key, in place.
     void Cipher(std::uint8_t *payload, std::size_t length);
     // A checked, deciphered reply or event of this session's unit.
@@ -123,6 +139,11 @@ private:
 
     TFormUDP &m_engine;
     int m_index;
+    std::uint8_t m_clientId[6] = {};
+    // When its pending request went out, in the engine's count: the order
+    // in which two sessions waiting for the same reply are served.
+    std::uint64_t m_sentOrder = 0;
+    bool m_ended = false;
     TSessionRecords m_records;
     TPoster m_poster;
     QList<SurveyEntry> m_surveyResults;

@@ -76,6 +76,17 @@ void TestLogReader::read_data()
         << QStringList{sent(10, 5432, "0d 10:00:00.000"),
                        sent(11, 5432, "0d 10:00:00.000")}
         << 0;
+    // swp-ctl's further sessions send with an id of their own on every
+    // interface; the wizard's next request is again each interface's.
+    const QString own = QStringLiteral(" > 255.255.255.255:5432/ff:ff:ff:ff:ff:ff 0d 10:00:00.000 "
+                                       "53 57 50 31 32 33 34 35 02 02 ab cd ef 01 23 00 00 00");
+    QTest::newRow("a further session's request keeps its id on every interface")
+        << QStringList{"TFormUDP::SendDiscover()", eth0, eth1, "TFormUDP::SendGetConfig()",
+                       "  Client id=02:AB:CD:EF:01:23", "[Tx] size=18",
+                       "53 57 50 31 32 33 34 35 02 02 AB CD EF 01 23 00 ", "00 00 ", "[Tx] size=18", discover}
+        << QStringList{"tx 192.168.0.10:5433/02:00:00:00:00:10" + own, "tx 192.168.0.11:5433/02:00:00:00:00:11" + own,
+                       sent(10, 5432, "0d 10:00:00.000"), sent(11, 5432, "0d 10:00:00.000")}
+        << 0;
     QTest::newRow("a new discovery lists the interfaces again")
         << QStringList{"TFormUDP::SendDiscover()", eth0, eth1, "TFormUDP::SendDiscover()", eth1, "[Tx] size=18",
                        discover}

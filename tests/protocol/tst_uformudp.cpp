@@ -2,11 +2,15 @@
 #include "../support/logcapture.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
 
 using EngineAction = std::function<void(TFormUDP &)>;
 Q_DECLARE_METATYPE(EngineAction)
+// Two sessions to one unit, the first made first.
+using SessionScript = std::function<void(CUnitSession &first, CUnitSession &second)>;
+Q_DECLARE_METATYPE(SessionScript)
 
 namespace {
 const QByteArray kPassword = "secret";
@@ -73,6 +77,11 @@ private slots:
     void traceHidesSecrets();
     void networkTextIsNoFormat();
     void sessionsShareTheSockets();
+    void clientIdsAreUnique_data();
+    void clientIdsAreUnique();
+    void traceShowsTheSentClientId();
+    void datagramFindsItsSession_data();
+    void datagramFindsItsSession();
 
 private:
     // The engine on one interface (or the given adapters), after a discovery.
@@ -90,6 +99,19 @@ private:
         m_engine->SendLogin(5000);
         Reply(OP_LOGIN, Tlv1(Tlv::RESULT, 1), mac);
         m_sink->Take();
+    }
+    // A further session whose messages are kept in got.
+    CUnitSession *NewSession(TSessionData &data, QList<Msg> &got)
+    {
+        return m_engine->NewSession(data.Records(), [&got](unsigned m, std::uintptr_t w, std::intptr_t l) {
+            got.append({m, static_cast<WPARAM>(w), static_cast<LPARAM>(l)});
+        });
+    }
+    // A further session's login to unit A, accepted.
+    void Login(CUnitSession &s)
+    {
+        s.SendLogin(5000);
+        Reply(OP_LOGIN, Tlv1(Tlv::RESULT, 1));
     }
 
     std::unique_ptr<LogCapture> m_log;
@@ -994,12 +1016,8 @@ void TestFormUDP::sessionsShareTheSockets()
     std::memcpy(b.Unit.Mac, kUnitB, 6);
     QList<Msg> gotA;
     QList<Msg> gotB;
-    CUnitSession *sa = m_engine->NewSession(a.Records(), [&gotA](unsigned m, std::uintptr_t w, std::intptr_t l) {
-        gotA.append({m, static_cast<WPARAM>(w), static_cast<LPARAM>(l)});
-    });
-    CUnitSession *sb = m_engine->NewSession(b.Records(), [&gotB](unsigned m, std::uintptr_t w, std::intptr_t l) {
-        gotB.append({m, static_cast<WPARAM>(w), static_cast<LPARAM>(l)});
-    });
+    CUnitSession *sa = NewSession(a, gotA);
+    CUnitSession *sb = NewSession(b, gotB);
     sa->SendLogin(5000);
     sb->SendLogin(5000);
     QCOMPARE(m_wire.Sent.size(), 2);
@@ -1037,6 +1055,202 @@ void TestFormUDP::sessionsShareTheSockets()
     QCOMPARE(gotA.size(), 2);
     m_engine->DeleteSession(sa);
     m_engine->DeleteSession(sb);
+}
+
+// A further session's client id is its own on every interface, and no two
+// sessions, no interface of the host and no session's id meet: a unit keys
+// its sessions by that id, so a shared id hands one session's setting to
+// another session's unit, also one of another program on the PC.
+void TestFormUDP::clientIdsAreUnique_data()
+{
+    QTest::addColumn<QList<TAdapterInfo>>("adapters");
+    QTest::addColumn<QList<quint64>>("draws");
+    const TAdapterInfo eth0 = MakeAdapter("eth0", 0x0A, {{"192.168.1.10", "255.255.255.0"}});
+    QTest::newRow("one card") << QList<TAdapterInfo>{eth0} << QList<quint64>{};
+    QTest::newRow("two cards with consecutive MACs on one segment")
+        << QList<TAdapterInfo>{eth0, MakeAdapter("eth1", 0x0B, {{"192.168.1.11", "255.255.255.0"}})}
+        << QList<quint64>{};
+    // A locally administered MAC next to the first card's, as a virtual
+    // link may have.
+    TAdapterInfo near = MakeAdapter("veth0", 0x0B, {{"10.0.0.1", "255.0.0.0"}});
+    near.Mac[3] = 0x5A;
+    QTest::newRow("a card with a MAC near the first one's") << QList<TAdapterInfo>{eth0, near} << QList<quint64>{};
+    // Draws, low byte first: the first card's MAC, then one id twice.
+    QTest::newRow("draws that meet a card and an earlier session")
+        << QList<TAdapterInfo>{eth0}
+        << QList<quint64>{0x0A0000000002ULL, 0x665544332202ULL, 0x665544332202ULL, 0x776655443302ULL,
+                          0x0A0000000002ULL, 0x887766554402ULL, 0x998877665502ULL};
+}
+
+void TestFormUDP::clientIdsAreUnique()
+{
+    QFETCH(QList<TAdapterInfo>, adapters);
+    QFETCH(QList<quint64>, draws);
+    Start(adapters);
+    if (!draws.isEmpty()) {
+        auto left = std::make_shared<QList<quint64>>(draws);
+        m_engine->SetClientIdSource([left] { return left->isEmpty() ? 0x1234567890ULL : left->takeFirst(); });
+    }
+    QCOMPARE(m_engine->Interfaces().size(), static_cast<std::size_t>(adapters.size()));
+    QList<QByteArray> hostMacs;
+    for (const TAdapterInfo &a : adapters)
+        hostMacs << QByteArray(reinterpret_cast<const char *>(a.Mac), 6);
+
+    // The wizard's session keeps the interfaces' own MACs.
+    m_engine->SendLogin(5000);
+    QCOMPARE(m_wire.Sent.size(), adapters.size());
+    for (qsizetype i = 0; i < adapters.size(); ++i)
+        QCOMPARE(m_wire.Sent[i].Bytes.mid(9, 6), hostMacs[i]);
+
+    std::vector<std::unique_ptr<TSessionData>> data;
+    QList<QByteArray> ids;
+    for (int n = 0; n < 4; ++n) {
+        data.push_back(std::make_unique<TSessionData>());
+        CUnitSession *s = m_engine->NewSession(data.back()->Records(), nullptr);
+        m_wire.Sent.clear();
+        s->SendLogin(5000);
+        QCOMPARE(m_wire.Sent.size(), adapters.size());
+        const QByteArray id = m_wire.Sent[0].Bytes.mid(9, 6);
+        for (const FakeDatagram &d : m_wire.Sent)
+            QCOMPARE(d.Bytes.mid(9, 6), id);
+        QCOMPARE(static_cast<std::uint8_t>(id[0]) & 0x03, 0x02); // locally administered, unicast
+        QVERIFY2(!hostMacs.contains(id), id.toHex(':').constData());
+        QVERIFY2(!ids.contains(id), id.toHex(':').constData());
+        ids << id;
+    }
+    if (!draws.isEmpty())
+        QCOMPARE(ids, (QList<QByteArray>{Hex("022233445566"), Hex("023344556677"), Hex("024455667788"),
+                                         Hex("025566778899")}));
+}
+
+// The trace of a further session's request shows the id it carried.
+void TestFormUDP::traceShowsTheSentClientId()
+{
+    Start();
+    TSessionData d;
+    CUnitSession *s = m_engine->NewSession(d.Records(), nullptr);
+    m_log->Mark();
+    s->SendGetConfig(15000);
+    const QByteArrayList lines = m_log->Lines();
+    const qsizetype tx = lines.indexOf("[Tx] size=21");
+    QVERIFY(tx >= 0);
+    const QByteArrayList bytes = lines.value(tx + 1).split(' ');
+    QCOMPARE(QByteArray::fromHex(bytes.mid(9, 6).join()), m_wire.Sent.constLast().Bytes.mid(9, 6));
+}
+
+// Two sessions of one program to the same unit: a reply goes to the session
+// whose request it answers, an event to the sessions still open; a finished
+// or logged-out session takes nothing.
+void TestFormUDP::datagramFindsItsSession_data()
+{
+    QTest::addColumn<SessionScript>("script");
+    QTest::addColumn<QList<Msg>>("toFirst");
+    QTest::addColumn<QList<Msg>>("toSecond");
+    QTest::addColumn<QByteArray>("ssidFirst");
+    QTest::addColumn<QByteArray>("ssidSecond");
+    const QByteArray end = Hex("9500");
+    const QByteArray started = Hex("960400000003");
+    const QByteArray configured = Hex("960400000022");
+    auto wps = [this, end, started, configured](CUnitSession &second) {
+        Login(second);
+        second.SendWPSPBC(10000);
+        Reply(OP_SET_CONFIG, Tlv1(Tlv::RESULT, 1));
+        Reply(OP_EVENT, started);
+        Reply(OP_EVENT, end);
+        Reply(OP_EVENT, configured);
+    };
+    const QList<Msg> wpsRun{{UM_UDP_REPLY, REQ_LOGIN, 1}, {UM_UDP_REPLY, REQ_WPS_PBC, 1}, {UM_UDP_EVENT, 150, 3},
+                            {UM_UDP_EVENT, 150, 34}};
+    const QList<Msg> login{{UM_UDP_REPLY, REQ_LOGIN, 1}};
+    QTest::newRow("a probe logged out, WPS runs past the unit's session end")
+        << SessionScript([this, wps](CUnitSession &first, CUnitSession &second) {
+               Login(first);
+               first.SendLogout(0);
+               wps(second);
+           })
+        << login << wpsRun << QByteArray() << QByteArray();
+    QTest::newRow("a probe ended without a logout, WPS runs past the unit's session end")
+        << SessionScript([this, wps](CUnitSession &first, CUnitSession &second) {
+               Login(first);
+               first.End();
+               wps(second);
+           })
+        << login << wpsRun << QByteArray() << QByteArray();
+    QTest::newRow("the earlier request is answered first")
+        << SessionScript([this](CUnitSession &first, CUnitSession &second) {
+               Login(first);
+               Login(second);
+               second.SendGetConfig(15000);
+               first.SendGetConfig(15000);
+               Reply(OP_GET_CONFIG, TlvText(Tlv::WL_SSID, "one"));
+               Reply(OP_GET_CONFIG, TlvText(Tlv::WL_SSID, "two"));
+               Reply(OP_GET_CONFIG, TlvText(Tlv::WL_SSID, "three"));
+           })
+        << QList<Msg>{{UM_UDP_REPLY, REQ_LOGIN, 1}, {UM_UDP_REPLY, REQ_GET_CONFIG, 1}}
+        << QList<Msg>{{UM_UDP_REPLY, REQ_LOGIN, 1}, {UM_UDP_REPLY, REQ_GET_CONFIG, 1}} << QByteArray("two")
+        << QByteArray("one");
+    QTest::newRow("only the waiting session, also when it is the later one")
+        << SessionScript([this](CUnitSession &first, CUnitSession &second) {
+               Login(first);
+               Login(second);
+               first.SendSiteSurvey(7000);
+               second.SendGetConfig(15000);
+               Reply(OP_GET_CONFIG, TlvText(Tlv::WL_SSID, "one"));
+           })
+        << login << QList<Msg>{{UM_UDP_REPLY, REQ_LOGIN, 1}, {UM_UDP_REPLY, REQ_GET_CONFIG, 1}} << QByteArray()
+        << QByteArray("one");
+    QTest::newRow("both logged out: no one hears the unit")
+        << SessionScript([this, started](CUnitSession &first, CUnitSession &second) {
+               Login(first);
+               Login(second);
+               first.SendLogout(0);
+               second.SendLogout(0);
+               Reply(OP_EVENT, started);
+               Reply(OP_GET_CONFIG, TlvText(Tlv::WL_SSID, "one"));
+           })
+        << login << login << QByteArray() << QByteArray();
+    QTest::newRow("the unit's session end reaches every open session")
+        << SessionScript([this, end, started](CUnitSession &first, CUnitSession &second) {
+               Login(first);
+               Login(second);
+               Reply(OP_EVENT, end + started);
+               QVERIFY(!first.LoggedIn);
+               QVERIFY(!second.LoggedIn);
+           })
+        << QList<Msg>{{UM_UDP_REPLY, REQ_LOGIN, 1}, {UM_UDP_EVENT, 150, 3}}
+        << QList<Msg>{{UM_UDP_REPLY, REQ_LOGIN, 1}, {UM_UDP_EVENT, 150, 3}} << QByteArray() << QByteArray();
+}
+
+void TestFormUDP::datagramFindsItsSession()
+{
+    QFETCH(SessionScript, script);
+    QFETCH(QList<Msg>, toFirst);
+    QFETCH(QList<Msg>, toSecond);
+    QFETCH(QByteArray, ssidFirst);
+    QFETCH(QByteArray, ssidSecond);
+    Start();
+    TSessionData a;
+    TSessionData b;
+    for (TSessionData *d : {&a, &b}) {
+        d->Password = g_Var.Password;
+        std::memcpy(d->Unit.Mac, kUnitA, 6);
+    }
+    QList<Msg> gotA;
+    QList<Msg> gotB;
+    CUnitSession *first = NewSession(a, gotA);
+    CUnitSession *second = NewSession(b, gotB);
+    // Also when a check fails: the sessions post to the lists above.
+    const auto drop = qScopeGuard([this, first, second] {
+        m_engine->DeleteSession(first);
+        m_engine->DeleteSession(second);
+    });
+    script(*first, *second);
+    QCOMPARE(gotA, toFirst);
+    QCOMPARE(gotB, toSecond);
+    QCOMPARE(FieldText(a.CurWlConfig.WL_SSID), ssidFirst);
+    QCOMPARE(FieldText(b.CurWlConfig.WL_SSID), ssidSecond);
+    // The wizard's session, never logged in, takes none of it.
+    QCOMPARE(m_sink->Take(), QList<Msg>{});
 }
 
 QTEST_GUILESS_MAIN(TestFormUDP)

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -68,12 +70,20 @@ private slots:
     void applyTwentyUnits();
     void planRefused_data();
     void planRefused();
+    void twoProcessesAtOnce();
+    void twoCardsOnOneSegment();
 
 private:
     void StartUnits(const QJsonArray &units);
     void StopUnits();
     TRun Ctl(const QStringList &args, const QString &password = QStringLiteral("kolma"),
              const QByteArray &key = QByteArray());
+    // Started, not waited for; Finish() collects it.
+    std::unique_ptr<QProcess> StartCtl(const QStringList &args, const QString &password = QStringLiteral("kolma"),
+                                       const QByteArray &key = QByteArray());
+    static TRun Finish(QProcess &p);
+    // The client ids a unit opened sessions for, in order.
+    QStringList SessionsOpened(const QString &mac) const;
     QString UnitLog() const;
     // A file in the test's folder; its path.
     QString WriteFile(const QString &name, const QByteArray &bytes);
@@ -157,7 +167,13 @@ int TestSwpCtl::Received(const QString &mac, const char *opcode) const
 
 TRun TestSwpCtl::Ctl(const QStringList &args, const QString &password, const QByteArray &key)
 {
-    QProcess p;
+    const std::unique_ptr<QProcess> p = StartCtl(args, password, key);
+    return Finish(*p);
+}
+
+std::unique_ptr<QProcess> TestSwpCtl::StartCtl(const QStringList &args, const QString &password, const QByteArray &key)
+{
+    auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("SWP_PASSWORD"));
     env.remove(QStringLiteral("SWP_KEY"));
@@ -165,9 +181,14 @@ TRun TestSwpCtl::Ctl(const QStringList &args, const QString &password, const QBy
         env.insert(QStringLiteral("SWP_PASSWORD"), password);
     if (!key.isEmpty())
         env.insert(QStringLiteral("SWP_KEY"), QString::fromUtf8(key));
-    p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(QStringLiteral(SWP_CTL_PATH), args);
+    p->setProcessEnvironment(env);
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->start(QStringLiteral(SWP_CTL_PATH), args);
+    return p;
+}
+
+TRun TestSwpCtl::Finish(QProcess &p)
+{
     TRun r;
     if (!p.waitForFinished(300000)) {
         p.kill();
@@ -178,6 +199,16 @@ TRun TestSwpCtl::Ctl(const QStringList &args, const QString &password, const QBy
     r.Out = p.readAllStandardOutput();
     r.Err = p.readAllStandardError();
     return r;
+}
+
+QStringList TestSwpCtl::SessionsOpened(const QString &mac) const
+{
+    const QRegularExpression line(
+        QStringLiteral("\\[%1\\] session opened for (\\S+)").arg(QRegularExpression::escape(mac)));
+    QStringList out;
+    for (auto it = line.globalMatch(UnitLog()); it.hasNext();)
+        out << it.next().captured(1);
+    return out;
 }
 
 void TestSwpCtl::help_data()
@@ -548,6 +579,19 @@ void TestSwpCtl::wpsPrintsStatus()
     QCOMPARE(r.Exit, 0);
     QVERIFY2(r.Out.contains("PIN 87654321"), r.Out.constData());
     QVERIFY(r.Out.contains("wps: configured"));
+
+    // The unit ends the session as the run starts: the run still hears its
+    // status events, not the probe that read the unit's PIN before it.
+    StartUnits({Unit(Mac(2), QStringLiteral("beta"), {{QStringLiteral("mode"), QStringLiteral("bridge")},
+                                                       {QStringLiteral("wpsPinText"), QStringLiteral("87654321")},
+                                                       {QStringLiteral("wpsScript"), QStringLiteral("success")},
+                                                       {QStringLiteral("faults"),
+                                                        QJsonArray{QStringLiteral("stray-event:end@set-config")}}})});
+    r = Ctl({QStringLiteral("wps"), QStringLiteral("beta"), QStringLiteral("pin"), QStringLiteral("--ssid"),
+             QStringLiteral("corner"), QStringLiteral("--timeout"), QStringLiteral("1500"), QStringLiteral("--wait"),
+             QStringLiteral("30")});
+    QVERIFY2(r.Exit == 0, r.Out + r.Err);
+    QVERIFY(r.Out.contains("wps: configured"));
 }
 
 void TestSwpCtl::applyTwentyUnits()
@@ -690,6 +734,110 @@ void TestSwpCtl::planRefused()
     QVERIFY(r.Out.isEmpty());
     for (int i = 1; i <= 2; ++i)
         QCOMPARE(Received(Mac(i), "OP_LOGIN"), 0);
+}
+
+// Two swp-ctl processes on one PC at once, each with a unit of its own: a
+// unit keys its sessions by the client id, so each process's session must
+// have an id no other process uses. Alpha, a bridge, answers its
+// configuration read slowly; meanwhile another process sets beta's address
+// and logs out. Alpha must take none of beta's requests, and that logout
+// must not end alpha's session (alpha's station read comes after it).
+void TestSwpCtl::twoProcessesAtOnce()
+{
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"),
+                     {{QStringLiteral("mode"), QStringLiteral("bridge")},
+                      {QStringLiteral("faults"), QJsonArray{QStringLiteral("delay:10000@get-config")}}}),
+                Unit(Mac(2), QStringLiteral("beta"))});
+    const std::unique_ptr<QProcess> slow = StartCtl({QStringLiteral("show"), QStringLiteral("alpha"),
+                                                     QStringLiteral("--timeout"), QStringLiteral("1500"),
+                                                     QStringLiteral("--json")});
+    QTRY_VERIFY_WITH_TIMEOUT(Received(Mac(1), "OP_GET_CONFIG") == 1, 30000);
+
+    const TRun set = Ctl({QStringLiteral("set"), QStringLiteral("beta"), QStringLiteral("--ip"),
+                          QStringLiteral("192.168.1.60"), QStringLiteral("--netmask"), QStringLiteral("255.255.255.0"),
+                          QStringLiteral("--gateway"), QStringLiteral("192.168.1.1"), QStringLiteral("--timeout"),
+                          QStringLiteral("1500"), QStringLiteral("--json")});
+    QCOMPARE(set.Exit, 0);
+    QCOMPARE(set.Json()[QLatin1String("ip")][QLatin1String("address")].toString(), QStringLiteral("192.168.1.60"));
+    const TRun show = Finish(*slow);
+    QVERIFY2(show.Exit == 0, show.Err.constData());
+    QCOMPARE(show.Json()[QLatin1String("mode")].toString(), QStringLiteral("bridge"));
+    QCOMPARE(show.Json()[QLatin1String("ip")][QLatin1String("dhcp")].toBool(), true);
+
+    QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), 0);
+    QCOMPARE(Received(Mac(2), "OP_SET_CONFIG"), 1);
+    // One session each, to the end: no fresh login after a lost session.
+    const QStringList alpha = SessionsOpened(Mac(1));
+    const QStringList beta = SessionsOpened(Mac(2));
+    QCOMPARE(alpha.size(), 1);
+    QCOMPARE(beta.size(), 1);
+    QVERIFY(alpha.first() != beta.first());
+    QCOMPARE(Received(Mac(1), "OP_STATION_GET_CONFIG"), 1);
+    // Alpha heard no request of its session after that session had ended.
+    const QRegularExpression lost(QStringLiteral("\\[%1\\] <- [^\\n]* from %2, which has no session")
+                                      .arg(QRegularExpression::escape(Mac(1)), alpha.first()));
+    QVERIFY2(!lost.match(UnitLog()).hasMatch(), qPrintable(UnitLog()));
+}
+
+// A PC whose two cards have consecutive MACs, both on the units' segment,
+// applies a plan to three units at once: every request leaves through both
+// cards, and each unit must end with its own planned address only. No
+// session's client id is a card's MAC or another session's.
+void TestSwpCtl::twoCardsOnOneSegment()
+{
+    auto ip = [](const QStringList &args) { return QProcess::execute(QStringLiteral("ip"), args); };
+    const auto restore = qScopeGuard([&ip] { ip({"link", "set", "eth1", "down"}); });
+    const QStringList cards{QStringLiteral("02:77:00:00:00:10"), QStringLiteral("02:77:00:00:00:11")};
+    for (int i = 0; i < 2; ++i) {
+        const QString name = QStringLiteral("eth%1").arg(i);
+        QCOMPARE(ip({"link", "set", name, "down"}), 0);
+        QCOMPARE(ip({"link", "set", name, "address", cards[i]}), 0);
+        QCOMPARE(ip({"link", "set", name, "up"}), 0);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute(QStringLiteral("sh"),
+                                               {"-c", "ip link show eth0 | grep -q LOWER_UP && "
+                                                      "ip link show eth1 | grep -q LOWER_UP"}) == 0,
+                             10000);
+
+    QJsonArray units;
+    QJsonArray planned;
+    for (int i = 1; i <= 3; ++i) {
+        units.append(Unit(Mac(i), QStringLiteral("unit-%1").arg(i)));
+        planned.append(QJsonObject{
+            {QStringLiteral("unit"), Mac(i)},
+            {QStringLiteral("ip"), QJsonObject{{QStringLiteral("dhcp"), false},
+                                               {QStringLiteral("address"), QStringLiteral("192.168.1.%1").arg(70 + i)},
+                                               {QStringLiteral("netmask"), QStringLiteral("255.255.255.0")},
+                                               {QStringLiteral("gateway"), QStringLiteral("192.168.1.1")}}}});
+    }
+    StartUnits(units);
+    WriteFile(QStringLiteral("cards.pw"), "kolma\n");
+    const QString planPath = WriteFile(
+        QStringLiteral("cards.json"),
+        QJsonDocument(QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("passwordFile"), QStringLiteral("cards.pw")},
+                                  {QStringLiteral("units"), planned}})
+            .toJson());
+    const TRun r = Ctl({QStringLiteral("apply"), planPath, QStringLiteral("--jobs"), QStringLiteral("3"),
+                        QStringLiteral("--timeout"), QStringLiteral("2000"), QStringLiteral("--json")},
+                       QString());
+    QVERIFY2(r.Exit == 0, r.Out + r.Err);
+    for (const QJsonValue &v : r.Json()[QLatin1String("units")].toArray())
+        QCOMPARE(v[QLatin1String("result")].toString(), QStringLiteral("changed"));
+
+    QSet<QString> ids;
+    for (int i = 1; i <= 3; ++i) {
+        const QRegularExpression applied(
+            QStringLiteral("\\[%1\\] IP settings ([0-9.]+)/").arg(QRegularExpression::escape(Mac(i))));
+        QSet<QString> addresses;
+        for (auto it = applied.globalMatch(UnitLog()); it.hasNext();)
+            addresses << it.next().captured(1);
+        QCOMPARE(addresses, QSet<QString>{QStringLiteral("192.168.1.%1").arg(70 + i)});
+        for (const QString &id : SessionsOpened(Mac(i)))
+            ids << id;
+    }
+    QCOMPARE(ids.size(), 3); // one per job, the same through both cards
+    for (const QString &card : cards)
+        QVERIFY(!ids.contains(card));
 }
 
 QTEST_GUILESS_MAIN(TestSwpCtl)

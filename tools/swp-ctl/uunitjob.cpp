@@ -176,6 +176,8 @@ void CUnitJob::Finish(TOutcome outcome)
     // own time-out.
     if (m_session->LoggedIn)
         m_session->SendLogout(0);
+    // Done: the unit's later replies and events are no longer this job's.
+    m_session->End();
     emit Finished();
 }
 

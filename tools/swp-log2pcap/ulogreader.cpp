@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,7 @@ const QRegularExpression kRx(QStringLiteral("^\\[Rx\\] ([0-9.]+):(\\d+) size=(\\
 // "**" is a byte the wizard keeps out of its log (a key or PIN value).
 const QRegularExpression kHex(QStringLiteral("^(?:(?:[0-9A-F]{2}|\\*\\*) )+$"));
 const QRegularExpression kPort(QStringLiteral("^  Port=(\\d+)$"));
+const QRegularExpression kClientId(QStringLiteral("^  Client id=[0-9A-Fa-f:]{17}$"));
 
 // Dotted IPv4 text; 0 when it is not one.
 std::uint32_t Ipv4(const QString &text)
@@ -73,14 +75,15 @@ void CLogReader::Read(const QByteArray &text)
             continue;
         }
         // The wizard sends one copy per interface, each with that interface's
-        // MAC in the header; the trace shows the request once.
+        // MAC in the header; the trace shows the request once. A further
+        // session's copies all carry the id traced.
         d.To = PcapEndpoint{kBroadcastMac, 0xFFFFFFFF, s.UnitPort};
         const QList<Interface> interfaces =
             s.Interfaces.isEmpty() ? QList<Interface>{Interface{headerMac, s.LocalIp}} : s.Interfaces;
         for (const Interface &i : interfaces) {
             LogDatagram copy = d;
             copy.From = PcapEndpoint{i.Mac, i.Ip, kClientPort};
-            if (copy.Bytes.size() >= kHeaderMac + 6)
+            if (!s.Packet.OwnId && copy.Bytes.size() >= kHeaderMac + 6)
                 copy.Bytes.replace(kHeaderMac, 6, reinterpret_cast<const char *>(i.Mac.data()), 6);
             m_datagrams << copy;
         }
@@ -137,6 +140,7 @@ void CLogReader::Line(int number, const QByteArray &raw)
         m_pending.TimeMs = timeMs;
         m_pending.Day = m_day;
         m_pending.Sent = sent;
+        m_pending.OwnId = sent && std::exchange(m_ownId, false);
         m_pending.Size = m.captured(sent ? 1 : 3).toInt();
         if (!sent)
             m_pending.Peer = PcapEndpoint{{}, Ipv4(m.captured(1)), static_cast<std::uint16_t>(m.captured(2).toUInt())};
@@ -159,6 +163,8 @@ void CLogReader::Line(int number, const QByteArray &raw)
         m_unitPort = kUnitPort;
     } else if (text == QLatin1String("TFormUDP::SendLogin()")) {
         m_unitPort = kUnitPort;
+    } else if (kClientId.match(text).hasMatch()) {
+        m_ownId = true;
     } else if ((m = kPort.match(text)).hasMatch()) {
         if (const uint port = m.captured(1).toUInt(); port > 0 && port <= 0xFFFF)
             m_unitPort = static_cast<std::uint16_t>(port);

@@ -47,6 +47,7 @@ private:
         int Size = 0;
         QByteArray Bytes;
         PcapEndpoint Peer;
+        bool OwnId = false; // a further session's request: its header MAC went out as traced
     };
 
     void Line(int number, const QByteArray &line);
@@ -60,6 +61,7 @@ private:
     int m_lastTimeMs = -1;
     int m_day = 0;
     bool m_havePending = false;
+    bool m_ownId = false;
     Pending m_pending;
     struct Stamped
     {
