@@ -6,7 +6,7 @@ DEB_PACKAGES := cmake g++ make ninja-build pkg-config \
 	iproute2 fonts-wine libxcb1-dev xvfb xauth xdotool fonts-wqy-microhei \
 	poppler-utils tshark nftables \
 	dpkg-dev file lintian desktop-file-utils appstream man-db \
-	at-spi2-core python3-pyatspi dbus
+	at-spi2-core python3-pyatspi dbus python3
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -55,20 +55,24 @@ screenshots: build
 	@./tools/screenshots.sh $(BUILD) $(SHOTS)
 
 # Figures, never pass/fail (docs/performance.md): receive path, survey page,
+# the firewall check on deep jump chains and real rulesets,
 # licence text box, start-up and idle beside a minimal Qt window with a line
 # of text (in a network namespace of its own), the print module opened at
 # start or on the first Print, flood at the wizard's port, swp-ctl's 20-unit plan
-# with one session and with parallel sessions beside one unit (namespace
-# bench, needs root).
+# with one session and with parallel sessions beside one unit, and a LAN of
+# 1 000 units: discovery, a plan for all beside one unit, both with 3 % loss
+# each way (namespace bench, needs root).
 bench: build
 	$(BUILD)/bin/bench_recv
 	$(BUILD)/bin/bench_survey
+	$(BUILD)/bin/bench_firewall tests/corpus/firewall/*.json
 	$(BUILD)/bin/bench_rtf dist
 	./tools/run-isolated.sh $(BUILD)/bin/bench_startup $(BUILD)/bin/bench_wizard $(BUILD)/bin/bench_minimal \
 		$(BUILD)/bin/bench_minimal_text dist
 	$(BUILD)/bin/bench_print
 	bash tests/netns/bench.sh run $(BUILD)/bin/bench_flood
 	bash tests/netns/bench.sh run bash tests/swp-ctl/bench_apply.sh $(BUILD)
+	bash tests/netns/bench.sh run bash tests/swp-ctl/bench_fleet.sh $(BUILD)
 
 # One walk of the wizard under valgrind memcheck, against swp-unit in the
 # namespace bench, with the program's real waits: device list, login, setup

@@ -2,6 +2,7 @@
 
 #include "platform/uprogram.h"
 #include "platform/ushell.h"
+#include "uprofilerules.h"
 
 #include <QFileInfo>
 
@@ -129,13 +130,8 @@ void TGlobalVar::ResetWlConfig(WlConfig &config)
     config.WL_EXT_CH = 0;
     std::memset(config.WL_CH_LIST, 0, sizeof config.WL_CH_LIST);
     config.WL_SECURITY_MODE = 0;
-    config.WL_AUTH_MODE = 2;
-    config.WL_WEPKEY_LEN = 0;
-    config.WL_WEPKEY_INDEX = 1;
-    std::memset(config.WL_WEPKEY, 0, sizeof config.WL_WEPKEY);
-    config.WL_WPA_MODE = 2;
-    config.WL_WPA_CIPHER = 2;
-    std::memset(config.WL_WPA_PSK, 0, sizeof config.WL_WPA_PSK);
+    ClearSecurity(config);
+    config.WL_AUTH_MODE = 2; // a fresh record's WEP authentication is auto
     config.WL_DEVICE_PIN = 0;
     config.WL_WPS_PIN = 0;
 }

@@ -11,6 +11,8 @@
 
 #include <QLabel>
 #include <QTextBrowser>
+#include <QThread>
+#include <memory>
 
 namespace {
 
@@ -39,16 +41,27 @@ QString Html(const TDiagReport &report)
     return html;
 }
 
+TFormDiagnosis::TDiagnoseHook &DiagnoseHook()
+{
+    static TFormDiagnosis::TDiagnoseHook hook;
+    return hook;
+}
+
 } // namespace
 
 TFormDiagnosis::TFormDiagnosis(const TDiagReport &report, QWidget *parent)
+    : TFormDiagnosis(std::function<TDiagReport()>(), parent)
+{
+    Show(report);
+}
+
+TFormDiagnosis::TFormDiagnosis(std::function<TDiagReport()> diagnose, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       LbDiagInfo(NewLabel(this, "LbDiagInfo",
                           QStringLiteral("No unit answered the search. This is what was checked on this PC:"),
                           QRect(12, 10, 536, 16))),
       MemoReport(new QTextBrowser(this)),
-      BtnClose(NewPageButton(this, "BtnClose", "Close", 463)),
-      m_report(report)
+      BtnClose(NewPageButton(this, "BtnClose", "Close", 463))
 {
     setObjectName(QStringLiteral("FormDiagnosis"));
     setWindowTitle(QStringLiteral("Why is no unit listed?"));
@@ -59,7 +72,8 @@ TFormDiagnosis::TFormDiagnosis(const TDiagReport &report, QWidget *parent)
     MemoReport->setObjectName(QStringLiteral("MemoReport"));
     MemoReport->setGeometry(12, 32, 536, 270);
     MemoReport->setOpenLinks(false);
-    MemoReport->setHtml(Html(report));
+    MemoReport->setHtml(QStringLiteral("<p>%1</p>").arg(
+        DiagIniText("DiagChecking", "Checking this PC (interfaces, routes, the port, the firewall)...").toHtmlEscaped()));
     BtnClose->move(463, 310);
     SkinButtons({BtnClose});
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::accept);
@@ -68,12 +82,36 @@ TFormDiagnosis::TFormDiagnosis(const TDiagReport &report, QWidget *parent)
         ApplyTexts(this, objectName(), *ini);
         ApplyLayout(this, objectName(), *ini);
     }
+    if (!diagnose)
+        return;
+    // The thread outlives a window closed before it ends; the report then
+    // goes nowhere.
+    auto result = std::make_shared<TDiagReport>();
+    QThread *worker = QThread::create([result, diagnose = std::move(diagnose)] { *result = diagnose(); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, result] { Show(*result); });
+    worker->start();
+}
+
+void TFormDiagnosis::Show(const TDiagReport &report)
+{
+    m_report = report;
+    m_ready = true;
+    MemoReport->setHtml(Html(report));
+}
+
+void TFormDiagnosis::SetDiagnoseHook(TDiagnoseHook hook)
+{
+    DiagnoseHook() = std::move(hook);
 }
 
 void TFormDiagnosis::Run(QWidget *page)
 {
     TFormUDP *udp = FormUDP();
-    TFormDiagnosis window(DiagnoseThisPc(udp ? udp->Rejected() : TRejectCounts{}), page);
+    const TRejectCounts rejected = udp ? udp->Rejected() : TRejectCounts{};
+    const bool opened = udp && !udp->Interfaces().empty();
+    const TDiagnoseHook hook = DiagnoseHook() ? DiagnoseHook() : TDiagnoseHook(DiagnoseThisPc);
+    TFormDiagnosis window([hook, rejected, opened] { return hook(rejected, opened); }, page);
     CenterOverPage(&window, page);
     window.exec();
 }

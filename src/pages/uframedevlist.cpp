@@ -1,5 +1,7 @@
 #include "uframedevlist.h"
 
+#include "app/uformres.h"
+#include "app/uformresinstance.h"
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
 #include "app/uutility.h"
@@ -44,7 +46,16 @@ TFrameDevList::TFrameDevList(QWidget *parent)
     LvDevList->setSelectionMode(QAbstractItemView::SingleSelection);
     LvDevList->setSelectionBehavior(QAbstractItemView::SelectRows);
     LvDevList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    LvDevList->header()->setSectionsClickable(false);
+    // A LAN of hundreds of units: the list sorts by either column on a
+    // click (the order found until then), and typing a name jumps to it.
+    LvDevList->SetIncBMP(FormRes()->SortInc);
+    LvDevList->SetDecBMP(FormRes()->SortDec);
+    LvDevList->SetSortColumn(-1);
+    connect(LvDevList, &TSortListView::ColumnClick, this, [this](int column) {
+        LvDevList->sortItems(column, LvDevList->Increase() ? Qt::AscendingOrder : Qt::DescendingOrder);
+        if (QTreeWidgetItem *current = LvDevList->currentItem())
+            LvDevList->scrollToItem(current);
+    });
     // The address column runs to the list's edge: no empty header beside it.
     LvDevList->header()->setStretchLastSection(true);
     QFont listFont = LvDevList->font();
@@ -135,12 +146,19 @@ void TFrameDevList::TimerSearchTimer()
     if (TFormUDP *udp = FormUDP())
         udp->GetDeviceList(found);
     LvDevList->setUpdatesEnabled(false);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(found.size());
     for (const DeviceInfo &d : found) {
-        auto *item = new QTreeWidgetItem(LvDevList);
+        auto *item = new QTreeWidgetItem;
         item->setText(0, QString::fromUtf8(FieldText(d.Name)));
         item->setText(1, FormatMAC(d.Mac));
+        // The row's record, wherever a sort moves the row.
+        item->setData(0, Qt::UserRole, static_cast<qulonglong>(m_records.size()));
         m_records.push_back(d);
+        items.append(item);
     }
+    LvDevList->addTopLevelItems(items);
+    LvDevList->SetSortColumn(-1);
     LvDevList->setUpdatesEnabled(true);
     BtnRefresh->setEnabled(true);
     PlSearch->hide();
@@ -171,9 +189,9 @@ void TFrameDevList::BtnCfgClick()
 {
     const QList<QTreeWidgetItem *> selected = LvDevList->selectedItems();
     if (!selected.isEmpty()) {
-        const int row = LvDevList->indexOfTopLevelItem(selected.first());
-        if (row >= 0 && static_cast<std::size_t>(row) < m_records.size())
-            g_Var.SelectedDevice = m_records[static_cast<std::size_t>(row)];
+        const auto record = selected.first()->data(0, Qt::UserRole).toULongLong();
+        if (record < m_records.size())
+            g_Var.SelectedDevice = m_records[record];
     } else if (!g_Var.NonWorking) {
         return;
     }

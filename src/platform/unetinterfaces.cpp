@@ -1,5 +1,7 @@
 #include "unetinterfaces.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -104,4 +106,44 @@ std::optional<TNetInterface> CNetInterfaces::Find(const QString &name)
             if (i.Name == name)
                 return i;
     return std::nullopt;
+}
+
+TLinkKind CNetInterfaces::Kind(const QString &name, const QString &sysRoot)
+{
+    TLinkKind k;
+    const QDir link(sysRoot + QStringLiteral("/class/net/") + name);
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || !link.exists())
+        return k;
+    k.Known = true;
+    const auto has = [&](const char *entry) { return QFileInfo::exists(link.filePath(QLatin1String(entry))); };
+    k.Tunnel = has("tun_flags");
+    k.Wireless = has("wireless") || has("phy80211");
+    if (has("brport"))
+        k.Master = QFileInfo(link.filePath(QStringLiteral("master"))).symLinkTarget().section(QLatin1Char('/'), -1);
+    if (has("bridge")) {
+        // A bridge is as physical as its ports: eth0 in br0 is a cable.
+        bool physical = false;
+        bool allWireless = true;
+        for (const QString &port : QDir(link.filePath(QStringLiteral("brif"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
+            const TLinkKind p = port == name ? TLinkKind{} : Kind(port, sysRoot);
+            if (p.Known && !p.Virtual) {
+                physical = true;
+                allWireless = allWireless && p.Wireless;
+            }
+        }
+        k.Virtual = !physical;
+        k.Wireless = physical && allWireless;
+        return k;
+    }
+    k.Virtual = !has("device") || QFileInfo::exists(sysRoot + QStringLiteral("/devices/virtual/net/") + name);
+    // A namespace that shows no link with a device behind it (a container,
+    // a test bench) reaches the world through its veths: they are its cables.
+    if (k.Virtual && !k.Tunnel && k.Master.isEmpty()) {
+        const QDir all(sysRoot + QStringLiteral("/class/net"));
+        const QStringList names = all.entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        k.Virtual = std::any_of(names.begin(), names.end(), [&](const QString &n) {
+            return QFileInfo::exists(all.filePath(n + QStringLiteral("/device")));
+        });
+    }
+    return k;
 }

@@ -30,6 +30,16 @@ struct TNetInterface
     bool Has(Flag f) const { return (Flags & f) != 0; }
 };
 
+// What kind of link an interface is, as sysfs tells it.
+struct TLinkKind
+{
+    bool Known = false;    // sysfs has the interface
+    bool Virtual = false;  // made by software: no device behind it, or a bridge without a physical port
+    bool Wireless = false; // a Wi-Fi device, or a bridge whose physical ports are all Wi-Fi
+    bool Tunnel = false;   // tun or tap
+    QString Master;        // the bridge it is a port of
+};
+
 // The interfaces of the calling thread's network namespace and their IPv4
 // addresses, read with getifaddrs. The library's interface classes would do
 // the same, but loading that library and what it links costs every program
@@ -42,4 +52,8 @@ public:
     static std::optional<QList<TNetInterface>> Read();
     // The interface called `name`; nothing when there is none.
     static std::optional<TNetInterface> Find(const QString &name);
+    // The kind of link `name` is, read below `sysRoot` (class/net/NAME and
+    // devices/virtual/net/NAME). sysfs shows the namespace it was mounted
+    // in, which need not be the calling thread's: callers compare ifindex.
+    static TLinkKind Kind(const QString &name, const QString &sysRoot = QStringLiteral("/sys"));
 };

@@ -5,9 +5,12 @@
 #include "platform/umessages.h"
 
 #include <QSocketNotifier>
+#include <QtGlobal>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -91,6 +94,12 @@ bool CUDPSocket::Open(QObject *notifyWindow, unsigned notifyMessage)
         m_localPort = ntohs(bound.sin_port);
     }
 
+    SizeReceiveBuffer(fd);
+    // Each datagram then carries the socket's count of dropped ones.
+    if (::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &one, sizeof one) != 0)
+        DebugPrintf("CUDPSocket::Open() SO_RXQ_OVFL refused (%s)", std::strerror(errno));
+    m_dropped = 0;
+
     m_socket = fd;
     m_ownsDescriptor = true;
     m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -120,14 +129,25 @@ int CUDPSocket::Recv(std::uint8_t *buffer, int size, std::uint16_t &port, QStrin
     if (m_socket == -1)
         return 0;
     sockaddr_in from{};
-    socklen_t len = sizeof from;
+    iovec io{buffer, static_cast<std::size_t>(size)};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(std::uint32_t))] = {};
+    msghdr msg{};
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof from;
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
     ssize_t n;
     do {
-        n = ::recvfrom(m_socket, buffer, static_cast<std::size_t>(size), 0, reinterpret_cast<sockaddr *>(&from),
-                       &len);
+        n = ::recvmsg(m_socket, &msg, 0);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         return -1;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL
+            && c->cmsg_len >= CMSG_LEN(sizeof(std::uint32_t)))
+            std::memcpy(&m_dropped, CMSG_DATA(c), sizeof m_dropped);
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
     address = QString::fromLatin1(text);
@@ -147,6 +167,75 @@ bool CUDPSocket::Send(const std::uint8_t *data, int length, std::uint16_t port, 
     return ::sendto(m_socket, data, static_cast<std::size_t>(length), 0, reinterpret_cast<const sockaddr *>(&to),
                     sizeof to)
            >= 0;
+}
+
+std::uint32_t CUDPSocket::Dropped() const
+{
+    // The datagrams carry the count as it was when each was queued; the
+    // socket's own count also knows the drops after the last one.
+    std::uint32_t dropped = m_dropped;
+    if (m_ownsDescriptor && m_socket != -1) {
+        std::uint32_t info[SK_MEMINFO_VARS] = {};
+        socklen_t len = sizeof info;
+        if (::getsockopt(m_socket, SOL_SOCKET, SO_MEMINFO, info, &len) == 0
+            && len >= static_cast<socklen_t>((SK_MEMINFO_DROPS + 1) * sizeof info[0]))
+            dropped = std::max(dropped, info[SK_MEMINFO_DROPS]);
+    }
+    return dropped;
+}
+
+int CUDPSocket::ReceiveBuffer() const
+{
+    if (!m_ownsDescriptor || m_socket == -1)
+        return 0;
+    int size = 0;
+    socklen_t len = sizeof size;
+    return ::getsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &size, &len) == 0 ? size : 0;
+}
+
+namespace {
+
+int InitialCap()
+{
+    bool ok = false;
+    const int cap = qEnvironmentVariableIntValue("SWP_TEST_RCVBUF_CAP", &ok);
+    return ok && cap > 0 ? cap : 0;
+}
+
+int &Cap()
+{
+    static int cap = InitialCap();
+    return cap;
+}
+
+} // namespace
+
+void CUDPSocket::SetReceiveBufferCap(int bytes)
+{
+    Cap() = std::max(0, bytes);
+}
+
+int CUDPSocket::ReceiveBufferCap()
+{
+    return Cap();
+}
+
+void CUDPSocket::SizeReceiveBuffer(int fd)
+{
+    // The kernel doubles what it is asked for (its bookkeeping) and reports
+    // the doubled size; an unprivileged request stops at net.core.rmem_max,
+    // the forced one (CAP_NET_ADMIN) does not.
+    int wanted = WantedReceiveBuffer;
+    if (Cap() > 0)
+        wanted = std::min(wanted, Cap());
+    const int half = wanted / 2;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &half, sizeof half) != 0
+        && ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &half, sizeof half) != 0)
+        DebugPrintf("CUDPSocket::Open() SO_RCVBUF refused (%s)", std::strerror(errno));
+    int granted = 0;
+    socklen_t len = sizeof granted;
+    ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len);
+    DebugPrintf("CUDPSocket::Open() receive buffer %d bytes", granted);
 }
 
 void CUDPSocket::OnUMSocket(int socket, int event)

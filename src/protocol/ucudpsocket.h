@@ -15,7 +15,13 @@ inline constexpr unsigned UM_SOCKET = 0x8001;
 // the client port and tied to its interface (SO_BINDTODEVICE), so it receives
 // broadcasts arriving there and its broadcasts leave there. A waiting
 // datagram is reported to the notify object on the GUI thread with
-// SendMessage(notifyMessage, 1, this); one datagram is read per report.
+// SendMessage(notifyMessage, 1, this); the engine then reads until nothing
+// is left.
+//
+// A reply burst of many units outruns a stock receive buffer (212 992 bytes
+// hold about 256 small datagrams) while the GUI thread is busy: the socket
+// asks for a larger buffer where the system allows it, and counts what the
+// kernel dropped (SO_RXQ_OVFL) so that discovery can ask again.
 //
 // The virtual operations let tests stand in for the kernel.
 class CUDPSocket : public QObject
@@ -33,6 +39,17 @@ public:
     // failure (nothing waiting included).
     virtual int Recv(std::uint8_t *buffer, int size, std::uint16_t &port, QString &address);
     virtual bool Send(const std::uint8_t *data, int length, std::uint16_t port, const QString &address);
+    // Datagrams the kernel dropped for want of buffer space since Open.
+    virtual std::uint32_t Dropped() const;
+    // The receive buffer the kernel granted, in bytes (0: not open).
+    int ReceiveBuffer() const;
+
+    // The receive buffer asked for.
+    static constexpr int WantedReceiveBuffer = 4 * 1024 * 1024;
+    // Test hook: no buffer beyond this many bytes, as for a user who may not
+    // raise it (0: no cap). SWP_TEST_RCVBUF_CAP sets it for a whole process.
+    static void SetReceiveBufferCap(int bytes);
+    static int ReceiveBufferCap();
 
     // The socket's notification: logs it and, for a read on this socket,
     // tells the notify object.
@@ -51,6 +68,7 @@ protected:
 
 private:
     void Activated();
+    static void SizeReceiveBuffer(int fd);
 
     int m_socket = -1;
     bool m_ownsDescriptor = false;
@@ -62,4 +80,5 @@ private:
     std::uint16_t m_localPort = 0;
     QString m_device;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    std::uint32_t m_dropped = 0; // the kernel's count, as the last datagram carried it
 };

@@ -3,6 +3,7 @@
 #include "upacket.h"
 #include "app/udebug.h"
 #include "app/uglobalvar.h"
+#include "platform/unetinterfaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,6 +88,45 @@ bool ProcessRunning(const QString &name)
     return false;
 }
 
+// firewalld answers queries of its configuration without administrator
+// rights (over D-Bus); yes when the port or the wizard's service is open in
+// the default zone, none when it could not be asked.
+std::optional<bool> FirewalldAllows()
+{
+    std::optional<bool> out;
+    for (const char *query : {"--query-port=5433/udp", "--query-service=swp-wizard"}) {
+        QProcess cmd;
+        cmd.start(QStringLiteral("firewall-cmd"), {QLatin1String(query)});
+        if (!cmd.waitForStarted(3000))
+            return out;
+        if (!cmd.waitForFinished(5000)) {
+            cmd.kill();
+            cmd.waitForFinished(1000);
+            return out;
+        }
+        if (cmd.exitStatus() != QProcess::NormalExit)
+            return out;
+        const QByteArray answer = cmd.readAllStandardOutput().trimmed();
+        if (answer == "yes")
+            return true;
+        if (answer == "no")
+            out = false;
+    }
+    return out;
+}
+
+// The kind of link sysfs reports for an interface, when that sysfs shows
+// the calling thread's network namespace (same index and address).
+TLinkKind SysfsKind(const QString &name, int index, const QByteArray &mac)
+{
+    const QString dir = QStringLiteral("/sys/class/net/") + name;
+    const QString sysIndex = ReadProcText(dir + QStringLiteral("/ifindex")).trimmed();
+    const QString sysMac = ReadProcText(dir + QStringLiteral("/address")).trimmed();
+    if (sysIndex != QString::number(index) || sysMac.compare(QString::fromLatin1(mac.toHex(':')), Qt::CaseInsensitive) != 0)
+        return {};
+    return CNetInterfaces::Kind(name);
+}
+
 std::optional<QByteArray> NftRuleset()
 {
     QProcess nft;
@@ -144,10 +184,19 @@ QList<TDiagInterface> ReadDiagInterfaces()
             if (::ioctl(fd, SIOCGIFHWADDR, &hw) == 0 && hw.ifr_hwaddr.sa_family != ARPHRD_ETHER)
                 i.Tunnel = true;
             // SIOCGIWNAME answers for wireless devices only; its request
-            // (name and a 16-byte union) fits in an ifreq.
+            // (name and a 16-byte union) fits in an ifreq. Newer drivers
+            // have no wireless extensions: sysfs tells those.
             ifreq wl{};
             std::strncpy(wl.ifr_name, n->if_name, IFNAMSIZ - 1);
             i.Wireless = ::ioctl(fd, kSiocGIWName, &wl) == 0;
+            const QByteArray mac(reinterpret_cast<const char *>(hw.ifr_hwaddr.sa_data), 6);
+            const TLinkKind kind = SysfsKind(i.Name, static_cast<int>(n->if_index), mac);
+            if (kind.Known) {
+                i.Wireless = i.Wireless || kind.Wireless;
+                i.Virtual = kind.Virtual && !i.Wireless;
+                i.Tunnel = i.Tunnel || kind.Tunnel;
+                i.Master = kind.Master;
+            }
             i.IPv4 = addresses.value(i.Name);
             out.append(i);
         }
@@ -157,7 +206,7 @@ QList<TDiagInterface> ReadDiagInterfaces()
     return out;
 }
 
-TDiagInput ReadDiagnosisInput(const TRejectCounts &rejected)
+TDiagInput ReadDiagnosisInput(const TRejectCounts &rejected, bool socketsOpened)
 {
     TDiagInput in;
     in.Interfaces = ReadDiagInterfaces();
@@ -165,8 +214,9 @@ TDiagInput ReadDiagnosisInput(const TRejectCounts &rejected)
     // the namespace of the thread asking.
     in.ProcNetRoute = ReadProcText(QStringLiteral("/proc/thread-self/net/route"));
     in.ProcNetUdp = ReadProcText(QStringLiteral("/proc/thread-self/net/udp"));
+    in.ProcNetUdp6 = ReadProcText(QStringLiteral("/proc/thread-self/net/udp6"));
     QSet<std::uint64_t> inodes;
-    for (const TUdpSocketEntry &e : ParseProcNetUdp(in.ProcNetUdp)) {
+    for (const TUdpSocketEntry &e : ParseProcNetUdp(in.ProcNetUdp) + ParseProcNetUdp(in.ProcNetUdp6)) {
         if (e.LocalPort == CLIENT_PORT)
             inodes.insert(e.Inode);
     }
@@ -175,6 +225,10 @@ TDiagInput ReadDiagnosisInput(const TRejectCounts &rejected)
     in.NftRuleset = NftRuleset();
     in.UfwActive = UfwEnabled();
     in.FirewalldActive = ProcessRunning(QStringLiteral("firewalld"));
+    if (in.FirewalldActive && !in.NftRuleset)
+        in.FirewalldAllows = FirewalldAllows();
+    in.NetworkManagerActive = ProcessRunning(QStringLiteral("NetworkManager"));
+    in.SocketsOpened = socketsOpened;
     in.Rejected = rejected;
     return in;
 }
@@ -186,10 +240,10 @@ QString DiagIniText(const char *key, const char *englishDefault)
     return g_Var.Ini->ReadString(QStringLiteral("String"), QString::fromLatin1(key), QString::fromUtf8(englishDefault));
 }
 
-TDiagReport DiagnoseThisPc(const TRejectCounts &rejected)
+TDiagReport DiagnoseThisPc(const TRejectCounts &rejected, bool socketsOpened)
 {
     DebugPrintf("DiagnoseThisPc()");
-    const TDiagReport report = RunDiagnosis(ReadDiagnosisInput(rejected), DiagIniText);
+    const TDiagReport report = RunDiagnosis(ReadDiagnosisInput(rejected, socketsOpened), DiagIniText);
     for (const QString &line : DiagnosisLines(report, DiagIniText))
         DebugPrintf("%s", line.toUtf8().constData());
     return report;

@@ -46,6 +46,22 @@ TFormUDP::TFormUDP(TAdapterReader readAdapters, TSocketFactory createSocket, QOb
     : QObject(parent), m_readAdapters(std::move(readAdapters)), m_createSocket(std::move(createSocket)),
       m_recvBuffer(RECV_BUFFER_SIZE),
       m_primary(new CUnitSession(*this, 0, TSessionRecords::Wizard(), Post)),
+      m_rounds(new CDiscoveryRounds(
+          [this] {
+              CDiscoveryRounds::TCounts c;
+              c.Units = m_devices.size();
+              for (const auto &socket : m_interfaces)
+                  c.Dropped += socket->Dropped();
+              return c;
+          },
+          [this](int round) {
+              if (m_primary->State != REQ_DISCOVER)
+                  return false;
+              DebugPrintf("TFormUDP::SendDiscover() round %d", round);
+              SendDiscoverRequest();
+              return true;
+          },
+          this)),
       State(m_primary->State), LoggedIn(m_primary->LoggedIn), DevicePort(m_primary->DevicePort),
       PeerMac(m_primary->PeerMac), TimerWait(m_primary->TimerWait)
 {
@@ -220,6 +236,7 @@ void TFormUDP::SendRequest(CUnitSession &session, std::uint8_t *buffer, std::siz
         session.ClientMac(socket->Mac(), client);
         SetHeaderMac(buffer, client);
         socket->Send(buffer, static_cast<int>(total), session.DevicePort, QLatin1String(kBroadcastAddress));
+        ++m_datagramsSent;
     }
 }
 
@@ -243,12 +260,23 @@ bool TFormUDP::SendDiscover(int timeout, bool reset)
     std::memcpy(PeerMac, kBroadcastMac, sizeof PeerMac);
     m_primary->m_ended = false;
     DevicePort = UNIT_PORT;
+    m_primary->Begin(REQ_DISCOVER);
+    SendDiscoverRequest();
+    m_primary->ArmWait(timeout);
+    // Further rounds mend what a burst of replies or the LAN lost; the wait
+    // and its end stay those of the one request.
+    if (m_primary->State == REQ_DISCOVER)
+        m_rounds->Start(ScaledWait(timeout));
+    else
+        m_rounds->Stop();
+    return true;
+}
+
+void TFormUDP::SendDiscoverRequest()
+{
     std::uint8_t buffer[DISCOVER_BUFFER_SIZE] = {};
     BuildHeader(buffer, ClientId, OP_DISCOVER, 0);
-    m_primary->Begin(REQ_DISCOVER);
     SendRequest(*m_primary, buffer, HEADER_SIZE);
-    m_primary->ArmWait(timeout);
-    return true;
 }
 
 void TFormUDP::AbandonRequest()
@@ -274,15 +302,29 @@ bool TFormUDP::SendWPSPIN(int timeout) { return m_primary->SendWPSPIN(timeout); 
 
 void TFormUDP::UDPSocketRead(CUDPSocket *socket)
 {
-    LocalIP = socket->LocalIP();
-    DebugPrintf("Local IP:%s", LocalIP.toLatin1().constData());
-    std::uint16_t port = 0;
-    QString address;
-    const int count = socket->Recv(m_recvBuffer.data(), static_cast<int>(m_recvBuffer.size()), port, address);
-    if (count > 0)
+    // Everything the socket holds: one datagram per wake-up would leave a
+    // burst of replies in the kernel's buffer, where the next ones are
+    // dropped. The bound only keeps a socket that never runs dry from
+    // holding the thread.
+    constexpr int MaxPerWakeUp = 65536;
+    for (int i = 0; i < MaxPerWakeUp; ++i) {
+        std::uint16_t port = 0;
+        QString address;
+        const int count = socket->Recv(m_recvBuffer.data(), static_cast<int>(m_recvBuffer.size()), port, address);
+        if (count <= 0 && i > 0)
+            return; // drained
+        LocalIP = socket->LocalIP();
+        DebugPrintf("Local IP:%s", LocalIP.toLatin1().constData());
+        if (count <= 0) {
+            DebugPrintf("TFormUDP::UDPSocketRead() %d", count);
+            return;
+        }
         ProcRecvData(m_recvBuffer.data(), count, socket, port, address);
-    else
-        DebugPrintf("TFormUDP::UDPSocketRead() %d", count);
+        // A handler may have closed the interfaces (a new discovery).
+        if (std::none_of(m_interfaces.begin(), m_interfaces.end(),
+                         [socket](const auto &s) { return s.get() == socket; }))
+            return;
+    }
 }
 
 void TFormUDP::ProcRecvData(std::uint8_t *data, int length, CUDPSocket *socket, std::uint16_t port,
@@ -446,5 +488,6 @@ void TFormUDP::RecvDiscover(const PacketHeader &h, const std::uint8_t *payload, 
     record.DeviceIP = HostOrderIPv4(address);
     std::memcpy(record.Mac, h.Mac, sizeof record.Mac);
     m_devices.push_back(record);
+    m_rounds->NoteFound();
 }
 

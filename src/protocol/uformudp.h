@@ -2,6 +2,7 @@
 
 #include "ucudpsocket.h"
 #include "udevicerecords.h"
+#include "udiscoveryrounds.h"
 #include "udiagnosis.h"
 #include "uiphelp.h"
 #include "upacket.h"
@@ -71,6 +72,8 @@ class TFormUDP : public QObject
     std::uint64_t m_sendCount = 0;
     std::function<std::uint64_t()> m_idSource;
     TRejectCounts m_rejected;
+    CDiscoveryRounds *m_rounds; // a child
+    std::uint64_t m_datagramsSent = 0;
 
 public:
     using TAdapterReader = TAdapterReaderFn;
@@ -132,8 +135,13 @@ public:
     // checks (its own echoed requests aside): what a diagnosis tells from
     // "nothing arrived".
     const TRejectCounts &Rejected() const { return m_rejected; }
+    // The latest discovery's rounds, and the limit on them.
+    CDiscoveryRounds &DiscoveryRounds() { return *m_rounds; }
+    const CDiscoveryRounds &DiscoveryRounds() const { return *m_rounds; }
+    // Datagrams sent through the interfaces since the engine was made.
+    std::uint64_t DatagramsSent() const { return m_datagramsSent; }
 
-    // Reads one datagram from an interface socket and passes it on.
+    // Reads what an interface socket holds and passes each datagram on.
     void UDPSocketRead(CUDPSocket *socket);
     // Checks a received datagram and hands it on: a reply to the one session
     // that waits for it, an event to every open session of its unit; one
@@ -159,6 +167,7 @@ private:
     friend class CUnitSession;
 
     void MakeClientId();
+    void SendDiscoverRequest();
     void MakeSessionId(std::uint8_t out[6]) const;
     // Of the sessions whose filter lets the datagram in: the one whose
     // pending request it answers (its own unit before an open filter, then

@@ -2,6 +2,7 @@
 
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
+#include "app/uprofilerules.h"
 #include "app/uutility.h"
 #include "app/uvaluerules.h"
 #include "ubytelengthvalidator.h"
@@ -44,8 +45,7 @@ bool TFrameWlProfPSK::CanEnter(TFrameBase *fromPage, int direction, LPARAM param
             if (!SelectComboByValue(CmbWPAMode, p.WL_WPA_MODE))
                 SelectComboByValue(CmbWPAMode, 2);
         } else {
-            const int auth = g_Var.SelectedAP.Authentication;
-            SelectComboByValue(CmbWPAMode, auth == 2 ? 0 : auth == 3 ? 1 : 2);
+            SelectComboByValue(CmbWPAMode, WpaModeForAccessPoint(g_Var.SelectedAP));
         }
         EdtPassphrase->setText(QString::fromUtf8(FieldText(p.WL_WPA_PSK)));
         CmbWPAModeChange();

@@ -2,6 +2,7 @@
 
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
+#include "app/uprofilerules.h"
 #include "app/uutility.h"
 #include "app/uvaluerules.h"
 #include "uwirelesscommon.h"
@@ -64,7 +65,7 @@ void TFrameWlProfWEP::AfterEnter(TFrameBase *fromPage, int direction, LPARAM par
 bool TFrameWlProfWEP::StoreValues()
 {
     const int length = ComboValue(CmbWEP, 0);
-    QString key = EdtKey1->text();
+    const QString key = EdtKey1->text();
     if (const auto failure = CheckWepKey(key, length)) {
         // The configuration may word each kind of fault on its own.
         const QString fallback = g_Var.Message("ER_WEPKey", failure->Text);
@@ -75,11 +76,9 @@ bool TFrameWlProfWEP::StoreValues()
         FocusIfPossible(EdtKey1);
         return false;
     }
-    if (key.size() == EdtKey1->maxLength())
-        key = key.toUpper();
     WlConfig &p = g_Var.Profile;
     p.WL_WEPKEY_LEN = length;
-    SetField(p.WL_WEPKEY, key.toUtf8());
+    SetField(p.WL_WEPKEY, StoredWepKey(key, length).toUtf8());
     p.WL_AUTH_MODE = ComboValue(CmbAuthen, 2);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "app/uglobalvar.h"
 #include "app/uguiutility.h"
+#include "app/uprofilerules.h"
 #include "uwirelesscommon.h"
 
 #include <QComboBox>
@@ -22,12 +23,12 @@ void TFrameWlProfWlMode::Init()
 bool TFrameWlProfWlMode::CanEnter(TFrameBase *fromPage, int direction, LPARAM param)
 {
     if (direction == DIR_FORWARD)
-        SelectComboByValue(CmbMode, 9);
+        SelectComboByValue(CmbMode, DefaultWirelessMode);
     return TFrameWlProfPage::CanEnter(fromPage, direction, param);
 }
 
 bool TFrameWlProfWlMode::StoreValues()
 {
-    g_Var.Profile.WL_WIRELESS_MODE = ComboValue(CmbMode, 9);
+    g_Var.Profile.WL_WIRELESS_MODE = ComboValue(CmbMode, DefaultWirelessMode);
     return true;
 }

@@ -20,15 +20,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
-#include <chrono>
 
 namespace {
-
-std::uint32_t SteadyTicks()
-{
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
 
 QLabel *WrappedLabel(QWidget *parent, const char *name, const QRect &geometry)
 {
@@ -41,9 +34,8 @@ QLabel *WrappedLabel(QWidget *parent, const char *name, const QRect &geometry)
 }
 } // namespace
 
-std::function<std::uint32_t()> TFrameWPSMethod::TickCount = SteadyTicks;
-bool TFrameWPSMethod::HaveStartTick = false;
-std::uint32_t TFrameWPSMethod::StartTick = 0;
+std::function<std::uint32_t()> TFrameWPSMethod::TickCount = CWpsCourse::Now;
+CWpsCourse TFrameWPSMethod::Course;
 
 const char *WpsStatusName(int status)
 {
@@ -245,8 +237,7 @@ void TFrameWPSMethod::BtnNextClick()
     m_retry = true;
     // Each Connect is a run of its own: a start status seen by an earlier
     // run says nothing about this one.
-    HaveStartTick = false;
-    StartTick = 0;
+    Course = CWpsCourse();
     const int result = m_run.Run(this, [this] { StartConnect(); });
     if (result == 1) {
         Navigate(NAV_NEXT);
@@ -361,37 +352,19 @@ void TFrameWPSMethod::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
 void TFrameWPSMethod::RecvWPSStatus(int status)
 {
     DebugPrintf("TFrameWPSMethod::RecvWPSStatus %d=%s", status, WpsStatusName(status));
-    switch (status) {
-    case WpsStatusIdle: {
-        Disarm();
-        const std::uint32_t since = TickCount() - StartTick;
-        if (HaveStartTick && since <= StartWindowMs) {
-            WaitPumping(static_cast<std::uint32_t>(IdleReadBackMs));
-            if (m_run.IsOpen() && FormUDP())
-                FormUDP()->SendGetConfig(15000);
-        } else {
-            m_run.End(2);
-        }
-        break;
-    }
-    case WpsStatusFail:
-        Disarm();
+    using TAction = CWpsCourse::TAction;
+    const TAction action = Course.OnStatus(status, g_Var.DeviceMode == DEVICE_AP, TickCount());
+    if (action == TAction::Wait)
+        return;
+    Disarm();
+    if (action == TAction::Fail) {
         m_run.End(2);
-        break;
-    case WpsStatusStart:
-        StartTick = TickCount();
-        HaveStartTick = true;
-        break;
-    case WpsStatusConfigured:
-        Disarm();
-        if (g_Var.DeviceMode == DEVICE_AP) {
-            WaitPumping(static_cast<std::uint32_t>(ConfiguredReadBackMs));
-            if (m_run.IsOpen() && FormUDP())
-                FormUDP()->SendGetConfig(15000);
-        } else {
-            m_run.End(1);
-        }
-        break;
-    default: break;
+    } else if (action == TAction::Succeed) {
+        m_run.End(1);
+    } else {
+        WaitPumping(static_cast<std::uint32_t>(action == TAction::ReadBackAfterIdle ? IdleReadBackMs
+                                                                                    : ConfiguredReadBackMs));
+        if (m_run.IsOpen() && FormUDP())
+            FormUDP()->SendGetConfig(15000);
     }
 }

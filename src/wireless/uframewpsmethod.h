@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/uwpscourse.h"
 #include "pages/uframebase.h"
 #include "pages/uprogressrun.h"
 #include "uformwpssurvey.h"
@@ -51,19 +52,16 @@ public:
     TTrifaceBtn *BtnNext;
     // The limit for the unit's WPS run after it accepted the request.
     QTimer *TimerTimerout;
-    int TimeLimitMs = 180000;
+    int TimeLimitMs = CWpsCourse::TimeLimitMs;
 
     // Pauses before the configuration is read back: after "Idle" and after
     // "Configured" (access point). Tests shorten them.
-    int IdleReadBackMs = 25000;
-    int ConfiguredReadBackMs = 10000;
-    // How soon after "Start WSC Process" an "Idle" still means success.
-    static constexpr std::uint32_t StartWindowMs = 100000;
+    int IdleReadBackMs = CWpsCourse::IdleReadBackMs;
+    int ConfiguredReadBackMs = CWpsCourse::ConfiguredReadBackMs;
     // Milliseconds of a steady clock that wraps at 32 bits; tests replace it.
     static std::function<std::uint32_t()> TickCount;
-    // When the last "Start WSC Process" arrived, program-wide; none at start.
-    static bool HaveStartTick;
-    static std::uint32_t StartTick;
+    // The course of the run; each Connect starts a fresh one.
+    static CWpsCourse Course;
 
     bool EventsArmed() const { return m_armed; }
     TFormWPSSurvey *SurveyWindow() const { return m_survey; }

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Runs the receive-path fuzz corpora through the dissector: every kept input
 # whole, without its fuzzer prefix, and cut at every length, so that short
-# headers, cut TLVs and short survey entries all pass through it. Fails on
-# any Lua error or a tshark failure.
+# headers, cut TLVs and short survey entries all pass through it; then a
+# TLV of no bytes of every type (and an unknown one), each followed by a
+# name that must still be shown. Fails on any Lua error or a tshark failure.
 #
 #   dissect_corpus.sh TSHARK SWP_LUA REGRESS_DIR
 set -u
@@ -59,3 +60,36 @@ for ports in 5432,5433 40000,40001; do
         exit 1
     fi
 done
+
+# A zero-length TLV of every type the dissector names, and one it does not,
+# in a discovery reply (plain text) and a get-config reply (plain text, as
+# a capture from the debug log holds it), each followed by DEV_NAME "after".
+types=$(grep -o '^    \[0x[0-9A-F][0-9A-F]\] = "' "$lua" | grep -o '0x[0-9A-F]*' | sort -u)
+[ -n "$types" ] || { echo "no TLV types found in $lua" >&2; exit 1; }
+zero=$work/zero.txt
+: >"$zero"
+replies=0
+for t in $types 0x7F; do
+    for op in 00 03; do
+        # header: magic, version 2, MAC, opcode, length 9; then T 00, 01 05 "after"
+        printf '000000 53 57 50 31 32 33 34 35 02 02 50 43 00 00 01 %s 00 09 %02x 00 01 05 61 66 74 65 72\n\n' \
+            "$op" "$t" >>"$zero"
+        replies=$((replies + 1))
+    done
+done
+pcap=$work/zero.pcap
+text2pcap -q -u 5432,5433 "$zero" "$pcap" >/dev/null 2>&1 || { echo "text2pcap failed" >&2; exit 1; }
+if ! out=$("$tshark" -n -X "lua_script:$lua" -r "$pcap" -V 2>&1); then
+    echo "$out" | tail -20
+    echo "tshark failed on $pcap" >&2
+    exit 1
+fi
+if echo "$out" | grep -q "Lua Error"; then
+    echo "$out" | grep -B30 "Lua Error" | head -80
+    exit 1
+fi
+shown=$(echo "$out" | grep -c "Device name: after")
+echo "zero-length TLVs: $replies replies, the name after them shown in $shown"
+# Every discovery reply shows the name after the empty TLV (a get-config
+# reply with an unusual width may read as enciphered instead).
+[ "$shown" -ge $((replies / 2)) ] || { echo "the rest of a packet after an empty TLV was not shown" >&2; exit 1; }

@@ -48,6 +48,8 @@ class TestLogReader : public QObject
 private slots:
     void read_data();
     void read();
+    void badLines_data();
+    void badLines();
 };
 
 void TestLogReader::read_data()
@@ -145,6 +147,56 @@ void TestLogReader::read()
         got << Describe(d, last);
     QCOMPARE(got, datagrams);
     QCOMPARE(reader.Problems().size(), problems);
+}
+
+// A line with an impossible value is a problem naming that line, and
+// nothing of it reaches the capture; the packets around it do.
+void TestLogReader::badLines_data()
+{
+    QTest::addColumn<QStringList>("bad");
+    QTest::addColumn<QString>("problem");
+    const QString hex = QLatin1String(kHeader) + QStringLiteral("00 00 00 ");
+    QTest::newRow("a size no datagram has") << QStringList{"[Tx] size=99999999999999", hex}
+                                           << "line 3: size 99999999999999 is more than a datagram holds";
+    QTest::newRow("a size just over the largest datagram") << QStringList{"[Tx] size=65508", hex}
+                                                          << "line 3: size 65508 is more than a datagram holds";
+    QTest::newRow("a port past 65535") << QStringList{"[Rx] 192.168.1.254:99999 size=18", hex}
+                                       << "line 3: no address and port: 192.168.1.254:99999";
+    QTest::newRow("an address that is none") << QStringList{"[Rx] 192.168.1.999:5432 size=18", hex}
+                                             << "line 3: no address and port: 192.168.1.999:5432";
+    QTest::newRow("a hardware address of colons only")
+        << QStringList{"Addr=:::::::::::::::::, IP=192.168.0.10, Iface=eth0"}
+        << "line 3: no hardware and IPv4 address: Addr=:::::::::::::::::, IP=192.168.0.10";
+    QTest::newRow("a hardware address too short") << QStringList{"Addr=02:00:00:00:10, IP=192.168.0.10, Iface=eth0"}
+                                                   << "line 3: no hardware and IPv4 address: Addr=02:00:00:00:10, "
+                                                      "IP=192.168.0.10";
+    QTest::newRow("an interface address that is none")
+        << QStringList{"Addr=02:00:00:00:00:99, IP=192.168.0.300, Iface=eth0"}
+        << "line 3: no hardware and IPv4 address: Addr=02:00:00:00:00:99, IP=192.168.0.300";
+    QTest::newRow("a time of day that is none")
+        << QStringList{"(99:99:99:999 0x1A4) [Tx] size=18", hex}
+        << "line 3: no time of day: (99:99:99:999";
+    QTest::newRow("a session port past 65535") << QStringList{"  Port=99999"} << "line 3: no port: 99999";
+}
+
+void TestLogReader::badLines()
+{
+    QFETCH(QStringList, bad);
+    QFETCH(QString, problem);
+    const QString eth0 = QStringLiteral("Addr=02:00:00:00:00:10, IP=192.168.0.10, Iface=eth0");
+    const QString hex = QLatin1String(kHeader) + QStringLiteral("00 00 00 ");
+    const QDate last(2026, 3, 14);
+    CLogReader reader(last);
+    // One good request before the bad line and one after it.
+    reader.Read(Log(QStringList{eth0} + bad + QStringList{"[Tx] size=18", hex}));
+    QCOMPARE(reader.Problems(), QStringList{problem});
+    QStringList got;
+    for (const LogDatagram &d : reader.Datagrams())
+        got << Describe(d, last);
+    QCOMPARE(got.size(), 1);
+    QVERIFY2(got[0].startsWith(QLatin1String("tx 192.168.0.10:5433/02:00:00:00:00:10 > 255.255.255.255:5432/")),
+             qPrintable(got[0]));
+    QVERIFY2(got[0].contains(QLatin1String(" 0d 10:00:00.000 ")), qPrintable(got[0]));
 }
 
 QTEST_GUILESS_MAIN(TestLogReader)

@@ -8,6 +8,7 @@
 #include "protocol/udiagnosisprobe.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSocketNotifier>
@@ -21,7 +22,23 @@ namespace {
 
 constexpr int kDiscoverMs = 1500;
 
-enum class Fault { None, NftDrop, Down, NoAddress, PeerDown, PortHeld, TunDefault, Version1, OtherProduct };
+enum class Fault {
+    None,
+    NftDrop,
+    NftInterfaceAccept,
+    NftSetDrop,
+    NftSetAccept,
+    FirewalldDefault,
+    FirewalldAllow,
+    Down,
+    NoAddress,
+    PeerDown,
+    PortHeld,
+    PortHeld6,
+    TunDefault,
+    Version1,
+    OtherProduct
+};
 
 // Answers every discovery request by unicast, as a unit (or something
 // else on the port) would.
@@ -67,23 +84,23 @@ private:
     std::unique_ptr<QSocketNotifier> m_readable;
 };
 
-QString CauseName(TDiagCause c)
-{
-    static const char *const names[] = {"InterfaceDown", "NoCarrier",     "NoAddress",      "OnlyWireless",
-                                        "NoInterface",   "VpnDefaultRoute", "PortInUse",    "FirewallDrops",
-                                        "FirewallLikely", "ForeignReplies", "OldVersionReplies"};
-    return QString::fromLatin1(names[static_cast<int>(c)]);
-}
-
 // The holder of the client port: this program started again with
-// --hold-port; it binds without sharing and waits to be killed.
-int HoldPort()
+// --hold-port (IPv4) or --hold-port6 (a dual-stack socket on [::]); it
+// binds without sharing and waits to be killed.
+int HoldPort(bool dualStack)
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int fd = ::socket(dualStack ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(CLIENT_PORT);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+    sockaddr_in6 a6{};
+    a6.sin6_family = AF_INET6;
+    a6.sin6_port = htons(CLIENT_PORT);
+    const int off = 0;
+    if (fd < 0 || (dualStack && ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) != 0))
+        return 1;
+    if (dualStack ? ::bind(fd, reinterpret_cast<sockaddr *>(&a6), sizeof a6) != 0
+                  : ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
         return 1;
     if (::write(STDOUT_FILENO, "ready\n", 6) != 6)
         return 1;
@@ -162,13 +179,22 @@ void TestNetnsDiagnosis::namesTheCause_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("nothing wrong") << Fault::None << true << QStringList();
     QTest::newRow("nftables drops the replies") << Fault::NftDrop << false << QStringList{"FirewallDrops:inet t input"};
+    QTest::newRow("nftables: the interface accepted before the policy drop")
+        << Fault::NftInterfaceAccept << true << QStringList{"FirewallLikely:inet t input"};
+    QTest::newRow("nftables: a named set holding the port dropped") << Fault::NftSetDrop << false
+                                                                    << QStringList{"FirewallDrops:inet t input"};
+    QTest::newRow("nftables: a named set holding the port accepted") << Fault::NftSetAccept << true << QStringList();
+    QTest::newRow("firewalld's default zone") << Fault::FirewalldDefault << false
+                                              << QStringList{"FirewallDrops:inet firewalld filter_IN_public"};
+    QTest::newRow("firewalld with the port added") << Fault::FirewalldAllow << true << QStringList();
     QTest::newRow("interface down") << Fault::Down << false << QStringList{"InterfaceDown:eth0"};
     QTest::newRow("no address") << Fault::NoAddress << false << QStringList{"NoAddress:eth0"};
     QTest::newRow("no carrier: the veth peer is down") << Fault::PeerDown << false << QStringList{"NoCarrier:eth0"};
-    QTest::newRow("another process holds the port") << Fault::PortHeld << false << QStringList{"PortInUse:"};
+    QTest::newRow("another process holds the port") << Fault::PortHeld << false << QStringList{"NoSocket:"};
+    QTest::newRow("another process holds the port over IPv6") << Fault::PortHeld6 << false << QStringList{"NoSocket:"};
     QTest::newRow("default route through a tun device") << Fault::TunDefault << true
                                                         << QStringList{"VpnDefaultRoute:tun0"};
-    QTest::newRow("a unit of protocol version 1") << Fault::Version1 << false << QStringList{"OldVersionReplies:1"};
+    QTest::newRow("a unit of protocol version 1") << Fault::Version1 << false << QStringList{"OtherVersionReplies:1"};
     QTest::newRow("another product on the port") << Fault::OtherProduct << false << QStringList{"ForeignReplies:1"};
 }
 
@@ -190,6 +216,31 @@ void TestNetnsDiagnosis::namesTheCause()
                      "add chain inet t input { type filter hook input priority 0; policy accept; }"}));
         QVERIFY(Run({ip, "netns", "exec", m_pc, "nft", "add rule inet t input udp dport 5433 drop"}));
         break;
+    case Fault::NftInterfaceAccept:
+    case Fault::NftSetDrop:
+    case Fault::NftSetAccept:
+    case Fault::FirewalldDefault:
+    case Fault::FirewalldAllow: {
+        if (QStandardPaths::findExecutable(QStringLiteral("nft")).isEmpty())
+            QSKIP("nft is not installed (make deps)");
+        const QMap<Fault, QString> rules = {
+            {Fault::NftInterfaceAccept, "table inet t { chain input { type filter hook input priority 0; policy drop; "
+                                        "ct state established,related accept; iifname \"eth0\" accept; }; }"},
+            {Fault::NftSetDrop, "table inet t { set blocked { type inet_service; elements = { 22, 5433 }; }; "
+                                "chain input { type filter hook input priority 0; policy accept; "
+                                "udp dport @blocked drop; }; }"},
+            {Fault::NftSetAccept, "table inet t { set allowed { type inet_service; elements = { 5433 }; }; "
+                                  "chain input { type filter hook input priority 0; policy drop; "
+                                  "ct state established,related accept; udp dport @allowed accept; }; }"}};
+        const QString file = fault == Fault::FirewalldDefault ? QStringLiteral("firewalld-default.json")
+                             : fault == Fault::FirewalldAllow ? QStringLiteral("firewalld-allow-5433-udp.json")
+                                                              : QString();
+        if (!file.isEmpty())
+            QVERIFY(Run({ip, "netns", "exec", m_pc, "nft", "-j", "-f", QStringLiteral(SWP_FIREWALL_CORPUS "/") + file}));
+        else
+            QVERIFY(Run({ip, "netns", "exec", m_pc, "nft", rules.value(fault)}));
+        break;
+    }
     case Fault::Down:
         QVERIFY(Run({ip, "-n", m_pc, "link", "set", "eth0", "down"}));
         break;
@@ -200,6 +251,7 @@ void TestNetnsDiagnosis::namesTheCause()
         QVERIFY(Run({ip, "-n", m_lan, "link", "set", "lan0", "down"}));
         break;
     case Fault::PortHeld:
+    case Fault::PortHeld6:
         break; // started below, from inside the pc namespace
     case Fault::TunDefault:
         QVERIFY(Run({ip, "-n", m_pc, "tuntap", "add", "dev", "tun0", "mode", "tun"}));
@@ -218,29 +270,31 @@ void TestNetnsDiagnosis::namesTheCause()
 
     QVERIFY(m_lab->Enter(m_pc));
     qint64 holderPid = 0;
-    if (fault == Fault::PortHeld) {
+    if (fault == Fault::PortHeld || fault == Fault::PortHeld6) {
         m_holder = std::make_unique<QProcess>();
-        m_holder->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-port")});
+        m_holder->start(QCoreApplication::applicationFilePath(),
+                        {fault == Fault::PortHeld ? QStringLiteral("--hold-port") : QStringLiteral("--hold-port6")});
         QVERIFY(m_holder->waitForReadyRead(5000));
         holderPid = m_holder->processId();
     }
 
     TFormUDP engine;
     engine.SetUserMessageHook([](const QString &) {});
-    if (engine.SendDiscover(kDiscoverMs, true))
+    const bool opened = engine.SendDiscover(kDiscoverMs, true);
+    if (opened)
         QVERIFY(QTest::qWaitFor([this] { return !m_sink->Take().isEmpty(); }, 5000));
     QList<DeviceInfo> devices;
     engine.GetDeviceList(devices);
     QCOMPARE(!devices.isEmpty(), unitListed);
 
-    const TDiagReport report = RunDiagnosis(ReadDiagnosisInput(engine.Rejected()));
+    const TDiagReport report = RunDiagnosis(ReadDiagnosisInput(engine.Rejected(), opened));
     m_lab->Leave();
     QStringList found;
     for (const TDiagFinding &f : report.Findings)
-        found << CauseName(f.Cause) + QLatin1Char(':') + f.Subject;
-    if (fault == Fault::PortHeld) {
+        found << DiagCauseName(f.Cause) + QLatin1Char(':') + f.Subject;
+    if (fault == Fault::PortHeld || fault == Fault::PortHeld6) {
         const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15);
-        expected = {QStringLiteral("PortInUse:%1 (%2)").arg(name).arg(holderPid)};
+        expected = {expected.first() + QStringLiteral("%1 (%2)").arg(name).arg(holderPid)};
     }
     QVERIFY2(found == expected, qPrintable(found.join(QStringLiteral(" | ")) + QStringLiteral("\n")
                                            + report.Checked.join(QLatin1Char('\n'))));
@@ -249,7 +303,9 @@ void TestNetnsDiagnosis::namesTheCause()
 int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--hold-port") == 0)
-        return HoldPort();
+        return HoldPort(false);
+    if (argc > 1 && qstrcmp(argv[1], "--hold-port6") == 0)
+        return HoldPort(true);
     QCoreApplication app(argc, argv);
     TestNetnsDiagnosis test;
     return QTest::qExec(&test, argc, argv);

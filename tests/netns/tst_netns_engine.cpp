@@ -228,6 +228,9 @@ void TestNetnsEngine::roundTrip()
     m_lan->Unicast = unicast;
     m_lan->Units = {{kUnitA, "unit-a", "pw"}};
     TFormUDP engine;
+    // One discovery request, as these tests count the datagrams; the extra
+    // rounds have tests of their own (tst_uformudp, tst_swpunit_e2e).
+    engine.DiscoveryRounds().SetMaxRounds(1);
     QCOMPARE(engine.Interfaces().size(), std::size_t(0));
 
     QVERIFY(engine.SendDiscover(kDiscoverMs, true));
@@ -264,6 +267,7 @@ void TestNetnsEngine::twoInterfacesOnOneNetwork()
     m_lan->Units = {{kUnitA, "unit-a", "pw"}};
     m_lan->Reflect = true;
     TFormUDP engine;
+    engine.DiscoveryRounds().SetMaxRounds(1);
     QVERIFY(engine.SendDiscover(kDiscoverMs, true));
     QCOMPARE(engine.Interfaces().size(), std::size_t(2));
     QCOMPARE(WaitMessage(), (QList<Msg>{{UM_UDP_TIMEOUT, 1, 0}}));
@@ -291,6 +295,7 @@ void TestNetnsEngine::peerFilterAfterLogin()
     Build(1);
     m_lan->Units = {{kUnitA, "unit-a", "pw"}, {kUnitB, "unit-b", "pw"}};
     TFormUDP engine;
+    engine.DiscoveryRounds().SetMaxRounds(1);
     QVERIFY(engine.SendDiscover(kDiscoverMs, true));
     QCOMPARE(WaitMessage(), (QList<Msg>{{UM_UDP_TIMEOUT, 1, 0}}));
     QList<DeviceInfo> devices;
@@ -322,6 +327,7 @@ void TestNetnsEngine::unbindableInterface()
     const int blocker = UdpSocket("pc1", CLIENT_PORT, false);
     QVERIFY(blocker >= 0);
     TFormUDP engine;
+    engine.DiscoveryRounds().SetMaxRounds(1);
     QVERIFY(engine.SendDiscover(kDiscoverMs, true));
     QCOMPARE(engine.Interfaces().size(), std::size_t(1));
     QCOMPARE(engine.Interfaces()[0]->LocalIP(), kPc0Ip);
@@ -354,6 +360,7 @@ void TestNetnsEngine::downInterfaceLeftOut()
     QVERIFY(m_lab->IpIn(m_pc, {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("pc1"),
                                QStringLiteral("down")}));
     TFormUDP engine;
+    engine.DiscoveryRounds().SetMaxRounds(1);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(engine.ClientId), 6).toHex(), QByteArray("027700000010"));
     QVERIFY(engine.SendDiscover(0, true));
     QCOMPARE(engine.Interfaces().size(), std::size_t(1)); // neither loopback nor pc1

@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
@@ -140,24 +141,107 @@ private slots:
         QString title;
         DialogDriver<TFormDiagnosis> driver([&](TFormDiagnosis *d) {
             title = d->windowTitle();
+            QVERIFY(QTest::qWaitFor([d] { return d->Ready(); }, 30000));
             shown = d->MemoReport->toPlainText();
             QTest::mouseClick(d->BtnClose, Qt::LeftButton);
         });
         QTest::mouseClick(page.BtnDiagnose, Qt::LeftButton);
         QCOMPARE(driver.Seen, 1);
         QCOMPARE(title, QStringLiteral("Why is no unit listed?"));
-        QVERIFY2(shown.contains(QLatin1String("1 replies came from a unit with an older protocol version")),
+        QVERIFY2(shown.contains(QLatin1String("1 reply came from a unit of another protocol version")),
                  qPrintable(shown));
-        QVERIFY2(shown.contains(QLatin1String("1 datagrams reached port 5433 that are not replies of a unit")),
+        QVERIFY2(shown.contains(QLatin1String("1 datagram reached port 5433 that is not a reply of a unit")),
                  qPrintable(shown));
         QVERIFY(shown.contains(QLatin1String("UDP port 5433: ")));
         // The log gets the same findings.
         const QByteArrayList lines = log.Lines();
         const qsizetype start = lines.indexOf("DiagnoseThisPc()");
         QVERIFY(start >= 0);
-        QVERIFY(lines.mid(start).contains("  found: 1 replies came from a unit with an older protocol version, which "
-                                          "this wizard cannot set up."));
+        QVERIFY(lines.mid(start).contains("  found: 1 reply came from a unit of another protocol version, which this "
+                                          "wizard cannot set up."));
         QVERIFY(lines.mid(start).contains("  checked: Datagrams that reached the wizard but were not valid replies: 2"));
+    }
+
+    // The checks run beside the window: while they are under way it says
+    // so, and Close works at once; a report that comes after the window
+    // closed goes nowhere.
+    void windowAnswersWhileChecking()
+    {
+        LoadIni(QByteArray());
+        TSearchingPage bench(false);
+        QVERIFY(bench.Ended());
+        auto release = std::make_shared<QSemaphore>();
+        auto done = std::make_shared<QSemaphore>();
+        TFormDiagnosis::SetDiagnoseHook([release, done](const TRejectCounts &, bool) {
+            release->acquire();
+            done->release();
+            TDiagReport r;
+            r.Findings.append({TDiagCause::NoSocket, QString(), QStringLiteral("late finding"), QString(), QString()});
+            return r;
+        });
+        QString shown;
+        bool ready = true;
+        DialogDriver<TFormDiagnosis> driver([&](TFormDiagnosis *d) {
+            shown = d->MemoReport->toPlainText();
+            ready = d->Ready();
+            QTest::mouseClick(d->BtnClose, Qt::LeftButton);
+        });
+        QTest::mouseClick(bench.Page.BtnDiagnose, Qt::LeftButton);
+        QCOMPARE(driver.Seen, 1);
+        QVERIFY(!ready);
+        QVERIFY2(shown.startsWith(QLatin1String("Checking this PC")), qPrintable(shown));
+        release->release();
+        QVERIFY(QTest::qWaitFor([done] { return done->available() > 0; }, 30000));
+        QTest::qWait(0);
+        TFormDiagnosis::SetDiagnoseHook({});
+        // The page is still usable afterwards.
+        QVERIFY(bench.Page.BtnDiagnose->isVisible());
+    }
+
+    // What the search saw reaches the checks: whether it opened a socket
+    // (a search that could not is a finding of its own) and what it heard.
+    void searchOutcomeReachesTheChecks_data()
+    {
+        QTest::addColumn<bool>("canStart");
+        QTest::newRow("the search could not start") << false;
+        QTest::newRow("the search ran") << true;
+    }
+
+    void searchOutcomeReachesTheChecks()
+    {
+        QFETCH(bool, canStart);
+        LoadIni(QByteArray());
+        TSearchingPage bench(canStart);
+        if (canStart)
+            bench.Hear(QByteArray("not a unit at all"));
+        QVERIFY(bench.Ended());
+        std::optional<bool> opened;
+        int foreign = -1;
+        TFormDiagnosis::SetDiagnoseHook([&](const TRejectCounts &rejected, bool socketsOpened) {
+            TDiagInput in;
+            in.SocketsOpened = socketsOpened;
+            in.Rejected = rejected;
+            in.ProcNetUdp6 = QStringLiteral("head\n 1: 00000000000000000000000000000000:1539 00000000000000000000000000000000:0000 07 "
+                                            "00000000:00000000 00:00000000 00000000 0 0 77 2 0 0\n");
+            in.SocketOwners = {{77, {4242, QStringLiteral("other-tool")}}};
+            opened = socketsOpened;
+            foreign = rejected.Foreign;
+            return RunDiagnosis(in);
+        });
+        QString shown;
+        DialogDriver<TFormDiagnosis> driver([&](TFormDiagnosis *d) {
+            QVERIFY(QTest::qWaitFor([d] { return d->Ready(); }, 30000));
+            shown = d->MemoReport->toPlainText();
+            QTest::mouseClick(d->BtnClose, Qt::LeftButton);
+        });
+        QTest::mouseClick(bench.Page.BtnDiagnose, Qt::LeftButton);
+        TFormDiagnosis::SetDiagnoseHook({});
+        QCOMPARE(driver.Seen, 1);
+        QCOMPARE(opened, std::optional<bool>(canStart));
+        QCOMPARE(foreign, canStart ? 1 : 0);
+        QCOMPARE(shown.contains(QLatin1String("The search could not open UDP port 5433 on any network interface: "
+                                              "other-tool (4242) holds it.")),
+                 !canStart);
     }
 };
 

@@ -50,6 +50,9 @@ private slots:
     void discovery();
     void discoveryNames_data();
     void discoveryNames();
+    void burstReadInOneWakeUp();
+    void discoveryRounds_data();
+    void discoveryRounds();
     void interfaceScan();
     void noInterfaceShowsMessage();
     void notificationForAnotherSocket();
@@ -432,6 +435,81 @@ void TestFormUDP::discovery()
     devices.clear();
     m_engine->GetDeviceList(devices);
     QCOMPARE(devices.size(), 0);
+}
+
+// A burst of replies waits in the socket when the program gets to read:
+// one notification must take all of it, or the kernel's buffer fills and
+// drops the rest.
+void TestFormUDP::burstReadInOneWakeUp()
+{
+    Start();
+    FakeSocket *socket = FakeInterface(*m_engine, 0);
+    constexpr int Units = 300;
+    for (int i = 0; i < Units; ++i) {
+        const std::uint8_t mac[6] = {0x02, 0x50, 0x43, 0x00, static_cast<std::uint8_t>(i >> 8),
+                                     static_cast<std::uint8_t>(i)};
+        socket->Queue(UnitDatagram(mac, OP_DISCOVER, TlvText(Tlv::DEV_NAME, "u" + QByteArray::number(i)), {}));
+    }
+    socket->OnUMSocket(socket->Socket(), FD_READ);
+    QCOMPARE(socket->Waiting(), std::size_t(0));
+    QList<DeviceInfo> devices;
+    m_engine->GetDeviceList(devices);
+    QCOMPARE(devices.size(), Units);
+    // Nothing left: the read that finds the socket empty ends the drain
+    // without a failure line.
+    QVERIFY(!m_log->Lines().contains("TFormUDP::UDPSocketRead() -1"));
+}
+
+// Discovery asks again while a round brings new units or the kernel
+// dropped replies, and only within its wait; the wait and its single
+// time-out stay. Each row: what happens before the first round ends, and
+// the discovery requests sent in all.
+void TestFormUDP::discoveryRounds_data()
+{
+    QTest::addColumn<bool>("reply");
+    QTest::addColumn<int>("dropped");
+    QTest::addColumn<int>("maxRounds");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("nothing new: one request") << false << 0 << 8 << 1;
+    QTest::newRow("a new unit: asked again") << true << 0 << 8 << 2;
+    QTest::newRow("drops: asked again") << false << 40 << 8 << 2;
+    QTest::newRow("one round only") << true << 40 << 1 << 1;
+}
+
+void TestFormUDP::discoveryRounds()
+{
+    QFETCH(bool, reply);
+    QFETCH(int, dropped);
+    QFETCH(int, maxRounds);
+    QFETCH(int, requests);
+    Start();
+    m_engine->DiscoveryRounds().SetMaxRounds(maxRounds);
+    QVERIFY(m_engine->SendDiscover(4000, true));
+    FakeSocket *socket = FakeInterface(*m_engine, 0);
+    const QByteArray named = UnitDatagram(kUnitA, OP_DISCOVER, TlvText(Tlv::DEV_NAME, "Unit A"), QByteArray());
+    if (reply)
+        socket->Deliver(named);
+    socket->SetDropped(static_cast<std::uint32_t>(dropped));
+    // The rounds end on their own: a round that brings nothing stops them.
+    QVERIFY(QTest::qWaitFor([this] { return !m_engine->DiscoveryRounds().Running(); }, 10000));
+    if (reply)
+        socket->Deliver(named); // the unit answers every round: still one record
+    const auto discoverRequests = [this] {
+        int n = 0;
+        for (const FakeDatagram &d : m_wire.Sent)
+            n += d.Bytes.size() > static_cast<qsizetype>(HDR_OPCODE) && static_cast<std::uint8_t>(d.Bytes[HDR_OPCODE]) == OP_DISCOVER;
+        return n;
+    };
+    QCOMPARE(discoverRequests(), requests);
+    QCOMPARE(m_engine->DiscoveryRounds().Rounds(), requests);
+    QCOMPARE(m_engine->DiscoveryRounds().Dropped(), std::uint64_t(dropped));
+    QCOMPARE(m_engine->State, REQ_DISCOVER); // the one wait runs on
+    QList<DeviceInfo> devices;
+    m_engine->GetDeviceList(devices);
+    QCOMPARE(devices.size(), reply ? 1 : 0);
+    QCOMPARE(m_log->Lines().count("TFormUDP::SendDiscover()"), 1);
+    QCOMPARE(m_log->Lines().count("TFormUDP::SendDiscover() round 2"), requests > 1 ? 1 : 0);
+    m_engine->AbandonRequest();
 }
 
 void TestFormUDP::discoveryNames_data()

@@ -73,14 +73,26 @@ public:
     void Deliver(const QByteArray &bytes, const QString &from = QStringLiteral("192.168.1.20"),
                  std::uint16_t port = UNIT_PORT)
     {
-        m_queue.push_back({bytes, port, from, m_fd});
+        Queue(bytes, from, port);
         OnUMSocket(Socket(), FD_READ);
     }
+    // Queued only: a burst that arrives before the program reads.
+    void Queue(const QByteArray &bytes, const QString &from = QStringLiteral("192.168.1.20"),
+               std::uint16_t port = UNIT_PORT)
+    {
+        m_queue.push_back({bytes, port, from, m_fd});
+    }
+    std::size_t Waiting() const { return m_queue.size(); }
+
+    // The kernel's count of datagrams it had no room for.
+    std::uint32_t Dropped() const override { return m_dropped; }
+    void SetDropped(std::uint32_t n) { m_dropped = n; }
 
 private:
     FakeWire &m_wire;
     int m_fd;
     std::deque<FakeDatagram> m_queue;
+    std::uint32_t m_dropped = 0;
 };
 
 inline TAdapterInfo MakeAdapter(const QString &name, std::uint8_t lastMacByte, QList<TAdapterAddress> addresses)

@@ -64,26 +64,49 @@ private slots:
     void survey();
     void setReadsBack();
     void settingRetriedThroughFreshLogin();
+    void unansweredReadAskedAgain_data();
+    void unansweredReadAskedAgain();
     void exitStatuses_data();
     void exitStatuses();
     void wpsPrintsStatus();
     void applyTwentyUnits();
+    void applyThreeHundredUnits();
     void planRefused_data();
     void planRefused();
+    void wirelessModeAsThePages_data();
+    void wirelessModeAsThePages();
+    void securityNotNamed_data();
+    void securityNotNamed();
+    void joinTakesTheAccessPointsSecurity_data();
+    void joinTakesTheAccessPointsSecurity();
+    void wpsCourseAsThePage_data();
+    void wpsCourseAsThePage();
+    void jsonAloneOnStdout_data();
+    void jsonAloneOnStdout();
+    void networkTextEscaped_data();
+    void networkTextEscaped();
+    void sentIsWhatWasAcknowledged_data();
+    void sentIsWhatWasAcknowledged();
+    void wpsPinAsASecret_data();
+    void wpsPinAsASecret();
     void twoProcessesAtOnce();
     void twoCardsOnOneSegment();
 
 private:
-    void StartUnits(const QJsonArray &units);
+    void StartUnits(const QJsonArray &units, const QStringList &options = {});
     void StopUnits();
     TRun Ctl(const QStringList &args, const QString &password = QStringLiteral("kolma"),
-             const QByteArray &key = QByteArray());
+             const QByteArray &key = QByteArray(), const QMap<QString, QString> &env = {});
     // Started, not waited for; Finish() collects it.
     std::unique_ptr<QProcess> StartCtl(const QStringList &args, const QString &password = QStringLiteral("kolma"),
-                                       const QByteArray &key = QByteArray());
+                                       const QByteArray &key = QByteArray(), const QMap<QString, QString> &env = {});
     static TRun Finish(QProcess &p);
     // The client ids a unit opened sessions for, in order.
     QStringList SessionsOpened(const QString &mac) const;
+    // The unit's settings as swp-unit keeps them.
+    QJsonObject UnitState(const QString &mac) const;
+    // A plan with one password file for all; its path.
+    QString WritePlan(const QJsonArray &units);
     QString UnitLog() const;
     // A file in the test's folder; its path.
     QString WriteFile(const QString &name, const QByteArray &bytes);
@@ -107,7 +130,7 @@ void TestSwpCtl::cleanup()
     StopUnits();
 }
 
-void TestSwpCtl::StartUnits(const QJsonArray &units)
+void TestSwpCtl::StartUnits(const QJsonArray &units, const QStringList &options)
 {
     StopUnits();
     ++m_run;
@@ -118,13 +141,14 @@ void TestSwpCtl::StartUnits(const QJsonArray &units)
     m_unit->setStandardOutputFile(m_dir.filePath(QStringLiteral("unit%1.log").arg(m_run)));
     // The unit's restart after an IP or mode change is shortened; swp-ctl's
     // own waits stay as they are.
-    m_unit->start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
+    m_unit->start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
                                           qEnvironmentVariable("SWP_NS_LAN"), QStringLiteral(SWP_UNIT_PATH),
                                           QStringLiteral("--config"), config, QStringLiteral("--state"),
                                           m_dir.filePath(QStringLiteral("state%1.json").arg(m_run)),
                                           QStringLiteral("--apply-delay"), QStringLiteral("200"),
                                           // One interface: each request is heard once.
-                                          QStringLiteral("--interface"), QStringLiteral("unit1")});
+                                          QStringLiteral("--interface"), QStringLiteral("unit1")}
+                                             + options);
     QVERIFY(m_unit->waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(UnitLog().contains("listening"), 10000);
 }
@@ -165,13 +189,38 @@ int TestSwpCtl::Received(const QString &mac, const char *opcode) const
     return n;
 }
 
-TRun TestSwpCtl::Ctl(const QStringList &args, const QString &password, const QByteArray &key)
+QJsonObject TestSwpCtl::UnitState(const QString &mac) const
 {
-    const std::unique_ptr<QProcess> p = StartCtl(args, password, key);
+    QFile f(m_dir.filePath(QStringLiteral("state%1.json").arg(m_run)));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll())
+        .object()
+        .value(QLatin1String("units"))
+        .toObject()
+        .value(mac)
+        .toObject();
+}
+
+QString TestSwpCtl::WritePlan(const QJsonArray &units)
+{
+    WriteFile(QStringLiteral("all.pw"), "kolma\n");
+    return WriteFile(QStringLiteral("plan%1.json").arg(m_run),
+                     QJsonDocument(QJsonObject{{QStringLiteral("version"), 1},
+                                               {QStringLiteral("passwordFile"), QStringLiteral("all.pw")},
+                                               {QStringLiteral("units"), units}})
+                         .toJson());
+}
+
+TRun TestSwpCtl::Ctl(const QStringList &args, const QString &password, const QByteArray &key,
+                     const QMap<QString, QString> &more)
+{
+    const std::unique_ptr<QProcess> p = StartCtl(args, password, key, more);
     return Finish(*p);
 }
 
-std::unique_ptr<QProcess> TestSwpCtl::StartCtl(const QStringList &args, const QString &password, const QByteArray &key)
+std::unique_ptr<QProcess> TestSwpCtl::StartCtl(const QStringList &args, const QString &password, const QByteArray &key,
+                                               const QMap<QString, QString> &more)
 {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -181,6 +230,9 @@ std::unique_ptr<QProcess> TestSwpCtl::StartCtl(const QStringList &args, const QS
         env.insert(QStringLiteral("SWP_PASSWORD"), password);
     if (!key.isEmpty())
         env.insert(QStringLiteral("SWP_KEY"), QString::fromUtf8(key));
+    env.remove(QStringLiteral("SWP_WPS_PIN"));
+    for (auto it = more.begin(); it != more.end(); ++it)
+        env.insert(it.key(), it.value());
     p->setProcessEnvironment(env);
     p->setStandardInputFile(QProcess::nullDevice());
     p->start(QStringLiteral(SWP_CTL_PATH), args);
@@ -348,42 +400,53 @@ void TestSwpCtl::discoverAndShow()
 }
 
 // The wizard's diagnosis on the command line: nothing to report on the
-// bench's PC, and a unit that answers in an older protocol version is named
-// as such.
+// bench's PC; a unit that answers in another protocol version is named as
+// such, with exit 8 when it is the only one, and as advice (exit 0) beside a
+// unit that was found.
 void TestSwpCtl::doctor_data()
 {
-    QTest::addColumn<QJsonObject>("unit");
+    QTest::addColumn<QJsonArray>("units");
     QTest::addColumn<int>("exit");
     QTest::addColumn<int>("found");
-    QTest::addColumn<QByteArray>("finding");
-    QTest::newRow("nothing wrong") << QJsonObject() << 0 << 1 << QByteArray();
-    QTest::newRow("older protocol version")
-        << QJsonObject{{QStringLiteral("faults"), QJsonArray{QStringLiteral("malformed:version@discover")}}} << 8 << 0
-        << QByteArray("older");
+    QTest::addColumn<QStringList>("causes");
+    const QJsonObject otherVersion{{QStringLiteral("faults"), QJsonArray{QStringLiteral("malformed:version@discover")}}};
+    QTest::newRow("nothing wrong") << QJsonArray{Unit(Mac(1), QStringLiteral("alpha"))} << 0 << 1 << QStringList();
+    QTest::newRow("another protocol version")
+        << QJsonArray{Unit(Mac(1), QStringLiteral("alpha"), otherVersion)} << 8 << 0
+        << QStringList{"OtherVersionReplies"};
+    QTest::newRow("another protocol version beside a unit found")
+        << QJsonArray{Unit(Mac(1), QStringLiteral("alpha"), otherVersion), Unit(Mac(2), QStringLiteral("beta"))} << 0
+        << 1 << QStringList{"OtherVersionReplies"};
 }
 
 void TestSwpCtl::doctor()
 {
-    QFETCH(QJsonObject, unit);
+    QFETCH(QJsonArray, units);
     QFETCH(int, exit);
     QFETCH(int, found);
-    QFETCH(QByteArray, finding);
-    StartUnits({Unit(Mac(1), QStringLiteral("alpha"), unit)});
+    QFETCH(QStringList, causes);
+    StartUnits(units);
     TRun r = Ctl({QStringLiteral("doctor"), QStringLiteral("--timeout"), QStringLiteral("1500"), QStringLiteral("--json")});
     QCOMPARE(r.Exit, exit);
     const QJsonObject doc = r.Json();
     QCOMPARE(doc[QLatin1String("schema")].toInt(), 1);
     QCOMPARE(doc[QLatin1String("unitsFound")].toInt(), found);
     QVERIFY(!doc[QLatin1String("checked")].toArray().isEmpty());
-    const QJsonArray findings = doc[QLatin1String("findings")].toArray();
-    QCOMPARE(findings.isEmpty(), finding.isEmpty());
-    if (!finding.isEmpty())
-        QVERIFY2(QJsonDocument(findings).toJson().contains(finding), r.Out.constData());
+    QStringList seen;
+    for (const QJsonValue &f : doc[QLatin1String("findings")].toArray()) {
+        seen << f[QLatin1String("cause")].toString();
+        QVERIFY2(!f[QLatin1String("text")].toString().contains(QLatin1String("older")), r.Out.constData());
+    }
+    QVERIFY2(seen == causes, r.Out.constData());
     QCOMPARE(Received(Mac(1), "OP_LOGIN"), 0);
 
     r = Ctl({QStringLiteral("doctor"), QStringLiteral("--timeout"), QStringLiteral("1500")});
     QCOMPARE(r.Exit, exit);
     QVERIFY(r.Out.startsWith("units found: " + QByteArray::number(found)));
+
+    // The help lists the status a script sees.
+    r = Ctl({QStringLiteral("--help")});
+    QVERIFY2(r.Out.contains("8 doctor found no unit"), r.Out.constData());
 }
 
 void TestSwpCtl::survey()
@@ -512,6 +575,33 @@ void TestSwpCtl::settingRetriedThroughFreshLogin()
     // the unit may log it after swp-ctl has exited.
     QTRY_COMPARE_WITH_TIMEOUT(Received(Mac(1), "OP_LOGOUT"), 3, 5000);
     QCOMPARE(Received(Mac(1), "OP_LOGIN"), 3);
+}
+
+// A lossy LAN: a login or a read that gets no answer is sent again (it
+// changes nothing on the unit) before the unit counts as silent. Two lost
+// replies in a row: the pages' one retry through a fresh login would give up.
+void TestSwpCtl::unansweredReadAskedAgain_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("opcode");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("login") << QStringLiteral("drop-first:2@login") << QByteArray("OP_LOGIN") << 3;
+    QTest::newRow("configuration read") << QStringLiteral("drop-first:2@get-config") << QByteArray("OP_GET_CONFIG")
+                                        << 3;
+}
+
+void TestSwpCtl::unansweredReadAskedAgain()
+{
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, opcode);
+    QFETCH(int, sent);
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"), {{QStringLiteral("faults"), QJsonArray{fault}}})});
+    const TRun r = Ctl({QStringLiteral("show"), QStringLiteral("alpha"), QStringLiteral("--timeout"),
+                        QStringLiteral("1500"), QStringLiteral("--json")});
+    QVERIFY2(r.Exit == 0, r.Err.constData());
+    QVERIFY(r.Json()[QLatin1String("ip")][QLatin1String("dhcp")].toBool());
+    QCOMPARE(Received(Mac(1), opcode.constData()), sent);
+    QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), 0);
 }
 
 void TestSwpCtl::exitStatuses_data()
@@ -689,6 +779,68 @@ void TestSwpCtl::applyTwentyUnits()
     QCOMPARE(QString::fromUtf8(r.Out).count(QStringLiteral("unchanged")), 17);
 }
 
+// A plan for 300 units that answer every broadcast at once, with swp-ctl's
+// receive buffer held to the stock 212 992 bytes: every unit found, every
+// unit changed to exactly its own planned address and network, and the
+// progress and the figures on standard error, not in the JSON.
+void TestSwpCtl::applyThreeHundredUnits()
+{
+    constexpr int Units = 300;
+    const auto mac = [](int i) {
+        return QStringLiteral("02:50:43:01:%1:%2")
+            .arg(i >> 8, 2, 16, QLatin1Char('0'))
+            .arg(i & 0xFF, 2, 16, QLatin1Char('0'))
+            .toUpper();
+    };
+    const auto address = [](int i) { return QStringLiteral("192.168.%1.%2").arg(10 + i / 200).arg(10 + i % 200); };
+    QJsonArray units;
+    QJsonArray planned;
+    for (int i = 0; i < Units; ++i) {
+        units.append(Unit(mac(i), QStringLiteral("fleet-%1").arg(i)));
+        planned.append(QJsonObject{
+            {QStringLiteral("unit"), mac(i)},
+            {QStringLiteral("ip"), QJsonObject{{QStringLiteral("dhcp"), false},
+                                               {QStringLiteral("address"), address(i)},
+                                               {QStringLiteral("netmask"), QStringLiteral("255.255.0.0")},
+                                               {QStringLiteral("gateway"), QStringLiteral("192.168.0.1")}}},
+            {QStringLiteral("wireless"), QJsonObject{{QStringLiteral("ssid"), QStringLiteral("floor-%1").arg(i)},
+                                                     {QStringLiteral("security"), QStringLiteral("none")}}}});
+    }
+    StartUnits(units, {QStringLiteral("--quiet")});
+    WriteFile(QStringLiteral("all.pw"), "kolma\n");
+    const QString planPath =
+        WriteFile(QStringLiteral("fleet.json"), QJsonDocument(QJsonObject{{QStringLiteral("version"), 1},
+                                                                          {QStringLiteral("passwordFile"), QStringLiteral("all.pw")},
+                                                                          {QStringLiteral("units"), planned}})
+                                                    .toJson());
+    qputenv("SWP_TEST_RCVBUF_CAP", "212992");
+    const auto uncap = qScopeGuard([] { qunsetenv("SWP_TEST_RCVBUF_CAP"); });
+    const TRun r = Ctl({QStringLiteral("apply"), planPath, QStringLiteral("--timeout"), QStringLiteral("2000"),
+                        QStringLiteral("--json")},
+                       QString());
+    QVERIFY2(r.Exit == 0, r.Err.constData());
+    const QJsonArray rows = r.Json()[QLatin1String("units")].toArray();
+    QCOMPARE(rows.size(), Units);
+    for (const QJsonValue &v : rows)
+        QCOMPARE(v[QLatin1String("result")].toString(), QStringLiteral("changed"));
+    // Progress as plain lines (standard error is no terminal here), then the
+    // plan's figures.
+    QVERIFY2(r.Err.contains("300/300 units done: 300 changed, 0 failed, 0 running\n"), r.Err.constData());
+    QVERIFY2(r.Err.contains(" per unit; peak memory "), r.Err.constData());
+    QVERIFY(!r.Err.contains('\r'));
+
+    // Each unit keeps its own settings (the emulator writes them on SIGTERM).
+    StopUnits();
+    QFile stateFile(m_dir.filePath(QStringLiteral("state%1.json").arg(m_run)));
+    QVERIFY(stateFile.open(QIODevice::ReadOnly));
+    const QJsonObject state = QJsonDocument::fromJson(stateFile.readAll()).object()[QLatin1String("units")].toObject();
+    for (int i = 0; i < Units; ++i) {
+        const QJsonObject unit = state[mac(i)].toObject();
+        QCOMPARE(unit[QLatin1String("ip")][QLatin1String("address")].toString(), address(i));
+        QCOMPARE(unit[QLatin1String("wireless")][QLatin1String("ssid")].toString(), QStringLiteral("floor-%1").arg(i));
+    }
+}
+
 void TestSwpCtl::planRefused_data()
 {
     QTest::addColumn<QByteArray>("plan");
@@ -719,6 +871,17 @@ void TestSwpCtl::planRefused_data()
         << "{\"version\": 1, \"passwordFile\": \"all.pw\", \"units\": [" + unit
                + "\"wireless\": {\"ssid\": \"x\", \"security\": \"wpa-psk\", \"passphrase\": \"short\"}}]}"
         << QByteArray("Passphrase should be between 8 and 63 characters");
+    // Both would answer for one address on the LAN.
+    QTest::newRow("one address for two units")
+        << "{\"version\": 1, \"passwordFile\": \"all.pw\", \"units\": [" + unit
+               + "\"ip\": {\"address\": \"192.168.1.9\", \"netmask\": \"255.255.255.0\"}}, "
+                 "{\"unit\": \"02:50:43:00:01:02\", \"ip\": {\"address\": \"192.168.1.9\", \"netmask\": "
+                 "\"255.255.255.0\", \"gateway\": \"192.168.1.1\"}}]}"
+        << QByteArray("units[1].ip: 192.168.1.9 is planned for units[0] too");
+    QTest::newRow("no security, but a pass phrase")
+        << "{\"version\": 1, \"passwordFile\": \"all.pw\", \"units\": [" + unit
+               + "\"wireless\": {\"ssid\": \"x\", \"security\": \"none\", \"passphrase\": \"secret-phrase\"}}]}"
+        << QByteArray("no security, but a key was given");
 }
 
 void TestSwpCtl::planRefused()
@@ -734,6 +897,332 @@ void TestSwpCtl::planRefused()
     QVERIFY(r.Out.isEmpty());
     for (int i = 1; i <= 2; ++i)
         QCOMPARE(Received(Mac(i), "OP_LOGIN"), 0);
+}
+
+// The wireless mode a unit is sent when none is given is the mode page's
+// (b/g/n), not the zero of a record that never carries one.
+void TestSwpCtl::wirelessModeAsThePages_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QJsonObject>("planned"); // apply: the plan's entry
+    QTest::addColumn<QString>("mac");
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("set") << QStringList{"set", "alpha", "--ssid", "office2", "--security", "none"} << QJsonObject()
+                         << Mac(1) << "wireless" << 9;
+    QTest::newRow("set, mode given") << QStringList{"set", "alpha", "--ssid", "office2", "--security", "none",
+                                                    "--wireless-mode", "6"}
+                                     << QJsonObject() << Mac(1) << "wireless" << 6;
+    QTest::newRow("join") << QStringList{"join", "beta", "--ssid", "corner", "--security", "none"} << QJsonObject()
+                          << Mac(2) << "station" << 9;
+    QTest::newRow("apply") << QStringList{"apply"}
+                           << QJsonObject{{QStringLiteral("unit"), Mac(1)},
+                                          {QStringLiteral("wireless"),
+                                           QJsonObject{{QStringLiteral("ssid"), QStringLiteral("office2")},
+                                                       {QStringLiteral("security"), QStringLiteral("none")}}}}
+                           << Mac(1) << "wireless" << 9;
+}
+
+void TestSwpCtl::wirelessModeAsThePages()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QJsonObject, planned);
+    QFETCH(QString, mac);
+    QFETCH(QString, profile);
+    QFETCH(int, mode);
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha")),
+                Unit(Mac(2), QStringLiteral("beta"), {{QStringLiteral("mode"), QStringLiteral("bridge")}})});
+    if (!planned.isEmpty())
+        args << WritePlan({planned});
+    const TRun r = Ctl(args + QStringList{"--timeout", "1500"}, planned.isEmpty() ? QStringLiteral("kolma") : QString());
+    QVERIFY2(r.Exit == 0, r.Err.constData());
+    QCOMPARE(Received(mac, profile == QLatin1String("station") ? "OP_STATION_SET_CONFIG" : "OP_SET_CONFIG"), 1);
+    StopUnits(); // it saves its settings
+    QCOMPARE(UnitState(mac)[profile][QLatin1String("wirelessMode")].toInt(), mode);
+}
+
+// Wireless settings that name no security keep the unit's, whose key must
+// then be given again; a key is never dropped in silence.
+void TestSwpCtl::securityNotNamed_data()
+{
+    QTest::addColumn<QJsonObject>("wireless"); // the unit's, before
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QJsonObject>("planned"); // apply: the plan's wireless part
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::addColumn<int>("security"); // the unit's, after
+    QTest::addColumn<QString>("secret"); // its key or pass phrase, after
+    const QJsonObject wpa{{QStringLiteral("ssid"), QStringLiteral("office")}, {QStringLiteral("security"), 2},
+                          {QStringLiteral("wpaMode"), 1}, {QStringLiteral("wpaCipher"), 1},
+                          {QStringLiteral("wpaPassphrase"), QStringLiteral("secret-phrase")}};
+    const QJsonObject wep{{QStringLiteral("ssid"), QStringLiteral("office")}, {QStringLiteral("security"), 1},
+                          {QStringLiteral("wepAuth"), 1}, {QStringLiteral("wepKey"), QStringLiteral("abcde")}};
+    const QJsonObject open{{QStringLiteral("ssid"), QStringLiteral("office")}, {QStringLiteral("security"), 0}};
+    const QStringList ssid{"set", "alpha", "--ssid", "office2"};
+    const QJsonObject renamed{{QStringLiteral("ssid"), QStringLiteral("office2")}};
+    QTest::newRow("wpa-psk kept, no key") << wpa << ssid << QJsonObject() << QByteArray() << 2
+                                          << QByteArray("uses WPA-PSK") << 2 << "secret-phrase";
+    QTest::newRow("wpa-psk kept, key given") << wpa << ssid << QJsonObject() << QByteArray("another-phrase") << 0
+                                             << QByteArray() << 2 << "another-phrase";
+    QTest::newRow("wep kept, key given") << wep << ssid << QJsonObject() << QByteArray("12345") << 0 << QByteArray()
+                                         << 1 << "12345";
+    QTest::newRow("open, key given") << open << ssid << QJsonObject() << QByteArray("another-phrase") << 2
+                                     << QByteArray("no security, but a key was given") << 0 << "";
+    QTest::newRow("none named, key given")
+        << wpa << (ssid + QStringList{"--security", "none"}) << QJsonObject() << QByteArray("another-phrase") << 2
+        << QByteArray("no security, but a key was given") << 2 << "secret-phrase";
+    QTest::newRow("mode changes too") << wpa << (ssid + QStringList{"--mode", "bridge"}) << QJsonObject()
+                                      << QByteArray("another-phrase") << 2 << QByteArray("changes its mode") << 2
+                                      << "secret-phrase";
+    QTest::newRow("plan, wpa-psk kept, no key") << wpa << QStringList{"apply"} << renamed << QByteArray() << 7
+                                                << QByteArray("uses WPA-PSK") << 2 << "secret-phrase";
+    QJsonObject withPhrase = renamed;
+    withPhrase.insert(QStringLiteral("passphrase"), QStringLiteral("another-phrase"));
+    QTest::newRow("plan, wpa-psk kept, key given") << wpa << QStringList{"apply"} << withPhrase << QByteArray() << 0
+                                                   << QByteArray() << 2 << "another-phrase";
+}
+
+void TestSwpCtl::securityNotNamed()
+{
+    QFETCH(QJsonObject, wireless);
+    QFETCH(QStringList, args);
+    QFETCH(QJsonObject, planned);
+    QFETCH(QByteArray, key);
+    QFETCH(int, exit);
+    QFETCH(QByteArray, reason);
+    QFETCH(int, security);
+    QFETCH(QString, secret);
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"), {{QStringLiteral("wireless"), wireless}})});
+    if (!planned.isEmpty())
+        args << WritePlan({QJsonObject{{QStringLiteral("unit"), Mac(1)}, {QStringLiteral("wireless"), planned}}});
+    const TRun r = Ctl(args + QStringList{"--timeout", "1500", "--json"},
+                       planned.isEmpty() ? QStringLiteral("kolma") : QString(), key);
+    QCOMPARE(r.Exit, exit);
+    QVERIFY2((exit == 0) == reason.isEmpty(), "a row that fails names its reason");
+    QVERIFY2(r.Err.contains(reason) || r.Out.contains(reason), r.Err.constData());
+    QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), exit == 0 ? 1 : 0);
+    StopUnits(); // it saves its settings
+    const QJsonObject after = UnitState(Mac(1))[QLatin1String("wireless")].toObject();
+    QCOMPARE(after[QLatin1String("security")].toInt(), security);
+    const char *field = security == 1 ? "wepKey" : "wpaPassphrase";
+    if (security != 0)
+        QCOMPARE(after[QLatin1String(field)].toString(), secret);
+    if (exit == 0 && security == 2)
+        QCOMPARE(after[QLatin1String("wpaMode")].toInt(), 1); // the unit's, kept
+    if (exit == 0 && security == 1)
+        QCOMPARE(after[QLatin1String("wepAuth")].toInt(), 1);
+}
+
+// join --bssid without --security: the security the access point announces
+// in the survey, as the security and PSK pages preselect it.
+void TestSwpCtl::joinTakesTheAccessPointsSecurity_data()
+{
+    QTest::addColumn<QString>("bssid");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::addColumn<int>("security"); // of the station profile, after
+    QTest::addColumn<int>("wpaMode");
+    QTest::newRow("wpa2, no key") << "00:11:22:33:44:01" << QByteArray() << 2 << QByteArray("uses WPA-PSK") << 0 << 2;
+    QTest::newRow("wpa2, key") << "00:11:22:33:44:01" << QByteArray("yard-phrase") << 0 << QByteArray() << 2 << 1;
+    QTest::newRow("open, key") << "00:11:22:33:44:02" << QByteArray("yard-phrase") << 2
+                               << QByteArray("no security, but a key was given") << 0 << 2;
+    QTest::newRow("open") << "00:11:22:33:44:02" << QByteArray() << 0 << QByteArray() << 0 << 2;
+}
+
+void TestSwpCtl::joinTakesTheAccessPointsSecurity()
+{
+    QFETCH(QString, bssid);
+    QFETCH(QByteArray, key);
+    QFETCH(int, exit);
+    QFETCH(QByteArray, reason);
+    QFETCH(int, security);
+    QFETCH(int, wpaMode);
+    const QJsonArray aps{QJsonObject{{QStringLiteral("ssid"), QStringLiteral("yard")},
+                                     {QStringLiteral("bssid"), QStringLiteral("00:11:22:33:44:01")},
+                                     {QStringLiteral("encryption"), 3}, {QStringLiteral("authentication"), 3}},
+                         QJsonObject{{QStringLiteral("ssid"), QStringLiteral("guest")},
+                                     {QStringLiteral("bssid"), QStringLiteral("00:11:22:33:44:02")}}};
+    StartUnits({Unit(Mac(1), QStringLiteral("beta"), {{QStringLiteral("mode"), QStringLiteral("bridge")},
+                                                       {QStringLiteral("survey"), aps}})});
+    const TRun r = Ctl({QStringLiteral("join"), QStringLiteral("beta"), QStringLiteral("--bssid"), bssid,
+                        QStringLiteral("--timeout"), QStringLiteral("1500")},
+                       QStringLiteral("kolma"), key);
+    QCOMPARE(r.Exit, exit);
+    QVERIFY2(r.Err.contains(reason), r.Err.constData());
+    QCOMPARE(Received(Mac(1), "OP_STATION_SET_CONFIG"), exit == 0 ? 1 : 0);
+    StopUnits(); // it saves its settings
+    const QJsonObject station = UnitState(Mac(1))[QLatin1String("station")].toObject();
+    QCOMPARE(station[QLatin1String("security")].toInt(), security);
+    if (security == 2) {
+        QCOMPARE(station[QLatin1String("wpaMode")].toInt(), wpaMode);
+        QCOMPARE(station[QLatin1String("wpaCipher")].toInt(), wpaMode); // AES with WPA2, as the PSK page shows
+        QCOMPARE(station[QLatin1String("wpaPassphrase")].toString(), QString::fromUtf8(key));
+    }
+}
+
+// A WPS run ends as the WPS page ends it: "Idle" soon after "Start WSC
+// Process" is the unit done, read back after its pause.
+void TestSwpCtl::wpsCourseAsThePage_data()
+{
+    QTest::addColumn<QJsonValue>("script");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("readBacks"); // configuration reads after the WPS request
+    QTest::newRow("idle soon after start") << QJsonValue(QStringLiteral("idle")) << 0 << "connected" << 1;
+    QTest::newRow("idle without a start")
+        << QJsonValue(QJsonArray{QJsonObject{{QStringLiteral("status"), 1}, {QStringLiteral("afterMs"), 300}}}) << 6
+        << "failed" << 0;
+    QTest::newRow("failure") << QJsonValue(QStringLiteral("fail")) << 6 << "failed" << 0;
+}
+
+void TestSwpCtl::wpsCourseAsThePage()
+{
+    QFETCH(QJsonValue, script);
+    QFETCH(int, exit);
+    QFETCH(QString, result);
+    QFETCH(int, readBacks);
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"), {{QStringLiteral("wpsScript"), script}})});
+    const TRun r = Ctl({QStringLiteral("wps"), QStringLiteral("alpha"), QStringLiteral("pbc"), QStringLiteral("--timeout"),
+                        QStringLiteral("1500"), QStringLiteral("--json")});
+    QCOMPARE(r.Exit, exit);
+    QCOMPARE(r.Json()[QLatin1String("result")].toString(), result);
+    // The job's own read after its login, then the read-back.
+    QCOMPARE(Received(Mac(1), "OP_GET_CONFIG"), 1 + readBacks);
+}
+
+// With --json, standard output is one JSON document and nothing else.
+void TestSwpCtl::jsonAloneOnStdout_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exit");
+    QTest::newRow("discover") << QStringList{"discover"} << 0;
+    QTest::newRow("show") << QStringList{"show", "alpha"} << 0;
+    QTest::newRow("survey") << QStringList{"survey", "beta"} << 0;
+    QTest::newRow("wps, bridge, pin") << QStringList{"wps", "beta", "pin", "--ssid", "corner"} << 0;
+    QTest::newRow("wps, failed") << QStringList{"wps", "alpha", "pbc"} << 6;
+}
+
+void TestSwpCtl::jsonAloneOnStdout()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exit);
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"), {{QStringLiteral("wpsScript"), QStringLiteral("fail")}}),
+                Unit(Mac(2), QStringLiteral("beta"), {{QStringLiteral("mode"), QStringLiteral("bridge")},
+                                                       {QStringLiteral("wpsPinText"), QStringLiteral("87654321")},
+                                                       {QStringLiteral("wpsScript"), QStringLiteral("success")}})});
+    const TRun r = Ctl(args + QStringList{"--timeout", "1500", "--json"});
+    QCOMPARE(r.Exit, exit);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(r.Out, &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, r.Out.constData());
+    QVERIFY(doc.isObject());
+    QCOMPARE(doc.object()[QLatin1String("schema")].toInt(), 1);
+}
+
+// Names and SSIDs come from anyone on the LAN: text output shows their
+// control characters and stray bytes escaped, never as terminal commands.
+void TestSwpCtl::networkTextEscaped_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("unit name, title sequence") << QStringList{"discover"} << QByteArray("pwn\\x1B]0;owned\\x07ed");
+    QTest::newRow("ssid, screen clear") << QStringList{"show", Mac(1)} << QByteArray("ssid \"clear\\x1B[2Jed\"");
+    QTest::newRow("survey, C1 control") << QStringList{"survey", "beta"} << QByteArray("c1\\xC2\\x9B31m");
+    QTest::newRow("survey, no UTF-8") << QStringList{"survey", "beta"} << QByteArray("caf\\xE9");
+    QTest::newRow("survey, UTF-8 kept") << QStringList{"survey", "beta"} << QByteArray("gr\xc3\xbcn");
+}
+
+void TestSwpCtl::networkTextEscaped()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, shown);
+    const QJsonArray aps{
+        QJsonObject{{QStringLiteral("ssid"), QStringLiteral("c1\u009b31m")}, {QStringLiteral("bssid"), QStringLiteral("00:11:22:33:44:01")}},
+        QJsonObject{{QStringLiteral("ssidHex"), QStringLiteral("636166e9")}, {QStringLiteral("bssid"), QStringLiteral("00:11:22:33:44:02")}},
+        QJsonObject{{QStringLiteral("ssid"), QStringLiteral("gr\u00fcn")}, {QStringLiteral("bssid"), QStringLiteral("00:11:22:33:44:03")}}};
+    StartUnits({Unit(Mac(1), QStringLiteral("pwn\u001b]0;owned\u0007ed"),
+                     {{QStringLiteral("wireless"), QJsonObject{{QStringLiteral("ssid"), QStringLiteral("clear\u001b[2Jed")}}}}),
+                Unit(Mac(2), QStringLiteral("beta"), {{QStringLiteral("mode"), QStringLiteral("bridge")},
+                                                       {QStringLiteral("survey"), aps}})});
+    const TRun r = Ctl(args + QStringList{"--timeout", "1500"});
+    QCOMPARE(r.Exit, 0);
+    QVERIFY2(r.Out.contains(shown), r.Out.constData());
+    for (char c : r.Out)
+        QVERIFY2((static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) || c == '\n', r.Out.toHex().constData());
+    QVERIFY(!QString::fromUtf8(r.Out).contains(QChar(0x9b)));
+}
+
+// "sent" names what the unit took: a refused setting is not in it, nor is
+// anything planned after it.
+void TestSwpCtl::sentIsWhatWasAcknowledged_data()
+{
+    QTest::addColumn<QJsonObject>("more"); // the unit's mode and faults
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("all taken") << QJsonObject() << QStringList{"ip", "wireless"} << "changed";
+    QTest::newRow("ip refused") << QJsonObject{{QStringLiteral("faults"), QJsonArray{QStringLiteral("refuse@set-config")}}}
+                                << QStringList() << "failed";
+    QTest::newRow("station profile refused")
+        << QJsonObject{{QStringLiteral("mode"), QStringLiteral("bridge")},
+                       {QStringLiteral("faults"), QJsonArray{QStringLiteral("refuse@station-set-config")}}}
+        << QStringList{"ip"} << "failed";
+}
+
+void TestSwpCtl::sentIsWhatWasAcknowledged()
+{
+    QFETCH(QJsonObject, more);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, result);
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"), more)});
+    const QString plan = WritePlan({QJsonObject{
+        {QStringLiteral("unit"), Mac(1)},
+        {QStringLiteral("ip"), StaticIp},
+        {QStringLiteral("wireless"), QJsonObject{{QStringLiteral("ssid"), QStringLiteral("office2")},
+                                                 {QStringLiteral("security"), QStringLiteral("none")}}}}});
+    const TRun r = Ctl({QStringLiteral("apply"), plan, QStringLiteral("--timeout"), QStringLiteral("1500"),
+                        QStringLiteral("--json")},
+                       QString());
+    QCOMPARE(r.Exit, result == QLatin1String("changed") ? 0 : 7);
+    const QJsonObject row = r.Json()[QLatin1String("units")].toArray().first().toObject();
+    QCOMPARE(row[QLatin1String("result")].toString(), result);
+    QCOMPARE(row[QLatin1String("sent")].toArray(), QJsonArray::fromStringList(sent));
+}
+
+// The client's PIN comes as secrets do, so that ps does not show it; the
+// positional form stays for scripts.
+void TestSwpCtl::wpsPinAsASecret_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("environment"); // SWP_WPS_PIN
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("file") << QStringList{"--pin-file", "pin"} << QString() << 0 << QByteArray();
+    QTest::newRow("environment") << QStringList() << "12345670" << 0 << QByteArray();
+    QTest::newRow("command line") << QStringList{"12345670"} << QString() << 0 << QByteArray();
+    QTest::newRow("file and command line")
+        << QStringList{"12345670", "--pin-file", "pin"} << QString() << 2 << QByteArray("not both");
+    QTest::newRow("none, no terminal") << QStringList() << QString() << 2 << QByteArray("needs the client's PIN");
+}
+
+void TestSwpCtl::wpsPinAsASecret()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, environment);
+    QFETCH(int, exit);
+    QFETCH(QByteArray, reason);
+    StartUnits({Unit(Mac(1), QStringLiteral("alpha"))});
+    const QString pinFile = WriteFile(QStringLiteral("pin"), "12345670\n");
+    args.replaceInStrings(QRegularExpression(QStringLiteral("^pin$")), pinFile);
+    QMap<QString, QString> env;
+    if (!environment.isEmpty())
+        env.insert(QStringLiteral("SWP_WPS_PIN"), environment);
+    const TRun r = Ctl(QStringList{"wps", "alpha", "pin"} + args + QStringList{"--timeout", "1500"},
+                       QStringLiteral("kolma"), QByteArray(), env);
+    QCOMPARE(r.Exit, exit);
+    QVERIFY2(r.Err.contains(reason), r.Err.constData());
+    QCOMPARE(UnitLog().contains(QLatin1String("\"12345670\"")), exit == 0);
 }
 
 // Two swp-ctl processes on one PC at once, each with a unit of its own: a

@@ -8,6 +8,11 @@
 #include "platform/uipv4text.h"
 #include "platform/unetinterfaces.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QSet>
+#include <QThread>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -107,6 +112,8 @@ private slots:
     void survivesGarbage();
     void applyAddress();
     void twoPcInterfaces();
+    void fleetDiscovery_data();
+    void fleetDiscovery();
 
 private:
     UnitProcess *StartUnit(const QStringList &args);
@@ -137,6 +144,9 @@ void TestSwpUnitE2E::init()
     m_sink = std::make_unique<MessageSink>();
     g_Var.Password = QStringLiteral("kolma");
     m_engine = std::make_unique<TFormUDP>();
+    // One discovery request, as most tests here count the datagrams;
+    // fleetDiscovery tests the extra rounds.
+    m_engine->DiscoveryRounds().SetMaxRounds(1);
 }
 
 void TestSwpUnitE2E::cleanup()
@@ -706,6 +716,72 @@ void TestSwpUnitE2E::twoPcInterfaces()
     QVERIFY(m_engine->SendGetConfig(15000));
     QVERIFY(Expect(UM_UDP_REPLY, REQ_GET_CONFIG, 1));
     QCOMPARE(Next(500), (Msg{0, 0, 0}));
+}
+
+// 300 units in one process answer every discovery at once, as units on a
+// switch do, into the stock receive buffer (212 992 bytes, what a user who
+// may not raise it gets) of a process that is busy while the burst arrives.
+// With the one request some units are lost; the rounds find every unit, in
+// each of five discoveries, one record per MAC.
+void TestSwpUnitE2E::fleetDiscovery_data()
+{
+    QTest::addColumn<int>("maxRounds");
+    QTest::newRow("one request loses units") << 1;
+    QTest::newRow("rounds find every unit") << CDiscoveryRounds::DefaultMaxRounds;
+}
+
+void TestSwpUnitE2E::fleetDiscovery()
+{
+    QFETCH(int, maxRounds);
+    constexpr int Units = 300;
+    constexpr int StockReceiveBuffer = 212992;
+    m_log.reset(); // no trace, as the program usually runs
+    CUDPSocket::SetReceiveBufferCap(StockReceiveBuffer);
+    const auto uncap = qScopeGuard([] { CUDPSocket::SetReceiveBufferCap(0); });
+    UnitProcess *unit = StartUnit({"--units", QString::number(Units), "--quiet", "--interface", "unit1"});
+    QVERIFY(unit->Running());
+    m_engine->DiscoveryRounds().SetMaxRounds(maxRounds);
+    const auto dropped = [this] {
+        std::uint64_t n = 0;
+        for (const auto &socket : m_engine->Interfaces())
+            n += socket->Dropped();
+        return n;
+    };
+    for (int run = 0; run < 5; ++run) {
+        QVERIFY(m_engine->SendDiscover(4000, true));
+        QVERIFY(m_engine->Interfaces().front()->ReceiveBuffer() <= StockReceiveBuffer);
+        // Busy (a plan starting, the window painting) until the burst has
+        // overrun the buffer: the loss is real in every run.
+        QElapsedTimer busy;
+        busy.start();
+        while (dropped() == 0 && busy.elapsed() < 30000)
+            QThread::msleep(5);
+        QVERIFY2(dropped() > 0, "the burst never filled the receive buffer");
+        // Then an event loop as the program runs one (QTest's waits sleep
+        // between their rounds of events, a busy process of their own).
+        QEventLoop loop;
+        connect(&m_engine->TimerWait, &QTimer::timeout, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        if (m_engine->State == REQ_DISCOVER)
+            loop.exec();
+        QVERIFY(Expect(UM_UDP_TIMEOUT, REQ_DISCOVER, 0, 15000));
+        QList<DeviceInfo> devices;
+        m_engine->GetDeviceList(devices);
+        QSet<QByteArray> macs;
+        for (const DeviceInfo &d : std::as_const(devices))
+            macs.insert(QByteArray(reinterpret_cast<const char *>(d.Mac), 6));
+        QCOMPARE(macs.size(), devices.size());
+        if (maxRounds == 1) {
+            QVERIFY2(devices.size() < Units, "one request found every unit: nothing to mend");
+            QCOMPARE(m_engine->DiscoveryRounds().Rounds(), 1);
+            return;
+        }
+        qInfo("run %d: %d units, %d rounds, %llu dropped", run, int(devices.size()),
+              m_engine->DiscoveryRounds().Rounds(),
+              static_cast<unsigned long long>(m_engine->DiscoveryRounds().Dropped()));
+        QCOMPARE(devices.size(), Units);
+        QVERIFY(m_engine->DiscoveryRounds().Rounds() > 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSwpUnitE2E)

@@ -68,7 +68,7 @@ private slots:
         page->IdleReadBackMs = 5;
         page->ConfiguredReadBackMs = 5;
         TFrameWPSMethod::TickCount = [this] { return now; };
-        TFrameWPSMethod::HaveStartTick = false;
+        TFrameWPSMethod::Course = CWpsCourse();
     }
 
     void cleanup()
@@ -233,7 +233,7 @@ private slots:
                         // The start reaches the page first, also when a
                         // stalled loop fires both timers in one pass.
                         QCoreApplication::sendPostedEvents();
-                        now += TFrameWPSMethod::StartWindowMs; // just inside the window
+                        now += CWpsCourse::StartWindowMs; // just inside the window
                     }
                     unit->WpsStatus(status);
                 });
@@ -275,7 +275,7 @@ private slots:
             QTimer::singleShot(20, unit, [unit] { unit->WpsStatus(3); });
             QTimer::singleShot(40, unit, [unit, this] {
                 QCoreApplication::sendPostedEvents(); // the start first, as above
-                now += TFrameWPSMethod::StartWindowMs + 1;
+                now += CWpsCourse::StartWindowMs + 1;
                 unit->WpsStatus(1);
             });
             return FakeUnit::Ok(r);

@@ -373,6 +373,9 @@ local function bytes_text(tvbr)
     return table.concat(parts, " ")
 end
 
+-- Types whose branch below shows a value of no bytes itself.
+local empty_ok = { [0x50] = true, [0x51] = true, [0x6B] = true, [0x95] = true }
+
 -- Adds one TLV value in the form its type calls for. Returns a short summary
 -- for the Info column or nil.
 local function add_value(t, ptvb, value, l, opcode, item)
@@ -381,6 +384,15 @@ local function add_value(t, ptvb, value, l, opcode, item)
         item:add_proto_expert_info(e.width, string.format("Unusual value length: %s carries %d bytes, usually %d",
                                                           tlv_names[t], l, expected))
         if l > 0 then item:add(f.tlv_value, value) end
+        return nil
+    end
+    if l == 0 and not empty_ok[t] then
+        -- A value of no bytes is legal: shown as empty, never read.
+        if t == 0x01 then
+            item:add(f.dev_name, ptvb(0, 0), "")
+            return "empty name"
+        end
+        item:append_text(" (empty)")
         return nil
     end
     if t == 0x00 then

@@ -22,7 +22,7 @@ const TCommandInfo Infos[] = {
     {"set", "UNIT", "Change a unit's IP settings, mode or wireless settings, then read them back."},
     {"survey", "UNIT", "List the access points a bridge hears, strongest first."},
     {"join", "UNIT", "Make a bridge join an access point (--bssid or --ssid)."},
-    {"wps", "UNIT pbc|pin [PIN]", "Start WPS and print its status as it changes."},
+    {"wps", "UNIT pbc|pin [PIN]", "Start WPS and print its status as it changes (a PIN given here is visible in ps)."},
     {"apply", "PLAN.json", "Bring every unit of a plan to its planned state."},
     {"doctor", "", "Search once, then check this PC for what keeps units from being found."},
 };
@@ -73,9 +73,12 @@ QString CCtlCommandLine::Usage()
     s += QStringLiteral(
         "\nswp-ctl COMMAND --help shows a command's options.\n"
         "The password comes from --password-file FILE, SWP_PASSWORD, or a prompt on a terminal;\n"
-        "a WEP key or pass phrase from --key-file FILE or SWP_KEY.\n"
+        "a WEP key or pass phrase from --key-file FILE or SWP_KEY; a client's WPS PIN from\n"
+        "--pin-file FILE, SWP_WPS_PIN or a prompt (a PIN after \"wps UNIT pin\" is visible in ps).\n"
+        "Wireless settings without --security keep the unit's security, and need its key.\n"
         "Exit status: 0 success, 1 other failure, 2 usage error or invalid value, 3 unit not found\n"
-        "or ambiguous, 4 login refused, 5 time-out, 6 setting refused, 7 some units of a plan failed.\n");
+        "or ambiguous, 4 login refused, 5 time-out, 6 setting refused, 7 some units of a plan failed,\n"
+        "8 doctor found no unit and a cause on this PC (with units found its findings are advice: 0).\n");
     return s;
 }
 
@@ -142,12 +145,19 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
     if (out.Command == QLatin1String("wps")) {
         p.addOption({QStringLiteral("ssid"), QStringLiteral("Bridge, PIN: the access point to join."),
                      QStringLiteral("ssid")});
-        p.addOption({QStringLiteral("wait"), QStringLiteral("How long to follow the status (default 120 s)."),
+        p.addOption({QStringLiteral("wait"), QStringLiteral("How long to follow the status (default 180 s, as the wizard)."),
                      QStringLiteral("seconds")});
+        p.addOption({QStringLiteral("pin-file"),
+                     QStringLiteral("Access point, PIN: the client's PIN is the file's first line."),
+                     QStringLiteral("file")});
     }
     if (out.Command == QLatin1String("apply")) {
         p.addOption({QStringLiteral("dry-run"), QStringLiteral("Print what would be sent; send no setting.")});
-        p.addOption({QStringLiteral("jobs"), QStringLiteral("Units configured at the same time (default 1)."),
+        p.addOption({QStringLiteral("jobs"),
+                     QStringLiteral("Units configured at the same time (default %1).").arg(TCtlArgs::DefaultJobs),
+                     QStringLiteral("n")});
+        p.addOption({QStringLiteral("rate"),
+                     QStringLiteral("Send at most this many requests per second (default: no limit)."),
                      QStringLiteral("n")});
     }
 
@@ -191,6 +201,9 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
                 return ::Usage(QStringLiteral("--wait takes seconds from 1 to 3600"));
             out.WpsWaitMs = s * 1000;
         }
+        out.PinFile = p.value(QStringLiteral("pin-file"));
+        if (!out.PinFile.isEmpty() && out.Positional.size() == 3)
+            return ::Usage(QStringLiteral("wps takes the PIN on the command line or from --pin-file, not both"));
     } else if (out.Positional.size() != wantPositional) {
         return ::Usage(wantPositional ? QStringLiteral("%1 takes %2").arg(out.Command, QLatin1String(info->Arguments))
                                       : QStringLiteral("%1 takes no arguments").arg(out.Command));
@@ -202,8 +215,14 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
         if (p.isSet(QStringLiteral("jobs"))) {
             bool ok = false;
             out.Jobs = p.value(QStringLiteral("jobs")).toInt(&ok);
-            if (!ok || out.Jobs < 1 || out.Jobs > 256)
-                return ::Usage(QStringLiteral("--jobs takes a number from 1 to 256"));
+            if (!ok || out.Jobs < 1 || out.Jobs > TCtlArgs::MaxJobs)
+                return ::Usage(QStringLiteral("--jobs takes a number from 1 to %1").arg(TCtlArgs::MaxJobs));
+        }
+        if (p.isSet(QStringLiteral("rate"))) {
+            bool ok = false;
+            out.Rate = p.value(QStringLiteral("rate")).toInt(&ok);
+            if (!ok || out.Rate < 1 || out.Rate > 100000)
+                return ::Usage(QStringLiteral("--rate takes requests per second from 1 to 100000"));
         }
     }
 
@@ -239,9 +258,8 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
                 if (!ok)
                     return ::Usage(QStringLiteral("--wireless-mode takes a code from 0 to 9"));
             }
-            if (!w.SetSecurity(p.value(QStringLiteral("security")).isEmpty() ? QStringLiteral("none")
-                                                                             : p.value(QStringLiteral("security")),
-                               &error))
+            w.KeepSecurity = !p.isSet(QStringLiteral("security"));
+            if (!w.KeepSecurity && !w.SetSecurity(p.value(QStringLiteral("security")), &error))
                 return ::Usage(error);
             QString key;
             if (p.isSet(QStringLiteral("key-file"))) {
@@ -252,14 +270,15 @@ int CCtlCommandLine::Parse(const QStringList &arguments, TCtlArgs &out)
             } else {
                 key = qEnvironmentVariable("SWP_KEY");
             }
-            if (w.Security != 0 && key.isEmpty())
-                return ::Usage(QStringLiteral("a key is needed: --key-file FILE or SWP_KEY"));
             w.WepKey = key;
             w.Passphrase = key;
             w.WepLength = key.size() > 10 ? 1 : 0;
             if (p.isSet(QStringLiteral("wep-length")) && !Pick(p.value(QStringLiteral("wep-length")),
                                                               {QStringLiteral("64"), QStringLiteral("128")}, w.WepLength))
                 return ::Usage(QStringLiteral("--wep-length takes 64 or 128"));
+            w.WepAuthGiven = p.isSet(QStringLiteral("wep-auth"));
+            w.WpaModeGiven = p.isSet(QStringLiteral("wpa-mode"));
+            w.WpaCipherGiven = p.isSet(QStringLiteral("cipher"));
             if (p.isSet(QStringLiteral("wep-auth"))
                 && !Pick(p.value(QStringLiteral("wep-auth")),
                          {QStringLiteral("open"), QStringLiteral("shared"), QStringLiteral("auto")}, w.WepAuth))

@@ -2,6 +2,8 @@
 
 #include "uctlwanted.h"
 
+#include "app/uwpscourse.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,12 +16,19 @@ struct TCtlArgs
     bool Verbose = false;
     bool DryRun = false;
     int DiscoverMs = 4000;
-    int Jobs = 1;
+    // Units configured at the same time. A unit's time is almost all
+    // waiting (replies, its restarts), so sessions in parallel cost the PC
+    // little: with this many, 1 000 units take two waves of one unit's time.
+    static constexpr int DefaultJobs = 512;
+    static constexpr int MaxJobs = 4096;
+    int Jobs = DefaultJobs;
+    int Rate = 0; // datagrams per second at most, 0: no limit
     QStringList Interfaces;
     QString PasswordFile;
     TCtlWanted Wanted; // set, join
     QString Bssid;     // join
-    int WpsWaitMs = 120000;
+    int WpsWaitMs = CWpsCourse::TimeLimitMs; // as the WPS page
+    QString PinFile;   // wps: the client's PIN
 };
 
 class CCtlCommandLine

@@ -10,5 +10,5 @@ enum TCtlExit : int {
     ExitTimeout = 5,       // the unit stopped answering
     ExitRefused = 6,       // the unit refused a setting, or read back something else
     ExitPlanFailed = 7,    // some units of a plan failed
-    ExitDiagnosed = 8,     // doctor: something on this PC keeps units from being found
+    ExitDiagnosed = 8,     // doctor: no unit found, and something on this PC keeps them from being found
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,6 +58,7 @@ bool CCtlPlan::Load(const QString &path, QString *error)
         return Fail(error, QStringLiteral("%1: units must be a list of units").arg(path));
     const QJsonArray units = top.value(QLatin1String("units")).toArray();
     QSet<QString> seen;
+    QHash<std::uint32_t, QString> addresses; // static address: the entry that has it
     for (qsizetype i = 0; i < units.size(); ++i) {
         const QString where = QStringLiteral("units[%1]").arg(i);
         if (!units[i].isObject())
@@ -85,6 +87,13 @@ bool CCtlPlan::Load(const QString &path, QString *error)
             return Fail(error, QStringLiteral("%1: %2").arg(path, why));
         if (const auto bad = e.Wanted.Check(0))
             return Fail(error, QStringLiteral("%1: %2: %3").arg(path, where, *bad));
+        // Two units with one address would both answer for it on the LAN.
+        if (e.Wanted.HasIp && !e.Wanted.Dhcp) {
+            if (addresses.contains(e.Wanted.Address))
+                return Fail(error, QStringLiteral("%1: %2.ip: %3 is planned for %4 too")
+                                       .arg(path, where, IpText(e.Wanted.Address), addresses.value(e.Wanted.Address)));
+            addresses.insert(e.Wanted.Address, where);
+        }
         m_entries.append(e);
     }
     return true;

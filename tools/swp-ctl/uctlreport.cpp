@@ -39,9 +39,54 @@ QString Printable(const QByteArray &bytes)
     return QString::fromUtf8(bytes);
 }
 
+// Shown as it is: a character that draws something.
+bool Harmless(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return false;
+    default: return c != '\\';
+    }
+}
+
 } // namespace
 
 namespace CtlReport {
+
+QString TerminalText(const QByteArray &bytes)
+{
+    static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000}; // no overlong forms
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    QString out;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char lead = p[i];
+        const int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        bool valid = length > 0 && i + length <= n;
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
+        for (int k = 1; valid && k < length; ++k) {
+            valid = (p[i + k] & 0xC0) == 0x80;
+            c = (c << 6) | (p[i + k] & 0x3Fu);
+        }
+        valid = valid && c >= Least[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        if (valid && Harmless(c)) {
+            out += QString::fromUcs4(&c, 1);
+            i += length;
+            continue;
+        }
+        // The bytes themselves, so that nothing reaches the terminal as a
+        // command and no two names look alike.
+        const qsizetype shown = valid ? length : 1;
+        for (qsizetype k = 0; k < shown; ++k)
+            out += QString::asprintf("\\x%02X", p[i + k]);
+        i += shown;
+    }
+    return out;
+}
 
 QJsonObject Document(const char *command)
 {
@@ -58,7 +103,7 @@ QJsonObject UnitJson(const TFoundUnit &u)
 
 QString UnitLine(const TFoundUnit &u)
 {
-    return QStringLiteral("%1  %2  %3").arg(FormatMAC(u.Info.Mac), u.Interface, QString::fromUtf8(FieldText(u.Info.Name)));
+    return QStringLiteral("%1  %2  %3").arg(FormatMAC(u.Info.Mac), u.Interface, TerminalText(FieldText(u.Info.Name)));
 }
 
 void PutSsid(QJsonObject &o, const QByteArray &bytes)
@@ -118,11 +163,11 @@ QStringList StateLines(const TSessionData &d)
     const WlConfig &wl = d.CurWlConfig;
     const QString prefix = bridge ? QStringLiteral("station:   ") : QStringLiteral("wireless:  ");
     QString line = prefix + QStringLiteral("ssid \"%1\" security %2")
-                                .arg(Printable(FieldText(wl.WL_SSID)), QLatin1String(SecurityName(wl.WL_SECURITY_MODE)));
+                                .arg(TerminalText(FieldText(wl.WL_SSID)), QLatin1String(SecurityName(wl.WL_SECURITY_MODE)));
     if (!bridge)
         line += QStringLiteral(" channel %1").arg(wl.WL_STD_CH);
     out << line;
-    out << QStringLiteral("wps-pin:   %1").arg(Pin(d));
+    out << QStringLiteral("wps-pin:   %1").arg(TerminalText(Pin(d).toUtf8()));
     return out;
 }
 
@@ -150,7 +195,7 @@ QStringList SurveyLines(const QList<SurveyEntry> &list)
                    .arg(FormatMAC(e.Bssid))
                    .arg(e.Signal, 3)
                    .arg(e.Channel, 3)
-                   .arg(Printable(e.Ssid), e.Wps ? QStringLiteral("  (WPS)") : QString());
+                   .arg(TerminalText(e.Ssid), e.Wps ? QStringLiteral("  (WPS)") : QString());
     return out;
 }
 

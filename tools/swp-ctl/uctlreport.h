@@ -19,6 +19,11 @@ inline constexpr int Schema = 1;
 
 QJsonObject Document(const char *command);
 
+// Bytes from the network for a terminal: printable UTF-8 as it is; control
+// and format characters, a backslash and bytes that are no UTF-8 as \xNN,
+// one per byte. (JSON escapes them itself.)
+QString TerminalText(const QByteArray &bytes);
+
 QJsonObject UnitJson(const TFoundUnit &unit);
 QString UnitLine(const TFoundUnit &unit);
 

@@ -1,6 +1,8 @@
 #include "uctlrunner.h"
 
 #include "uctlexit.h"
+#include "uctlpacer.h"
+#include "uctlprogress.h"
 #include "uctlplan.h"
 #include "uctlreport.h"
 #include "uctlsecret.h"
@@ -13,11 +15,28 @@
 #include "protocol/uiphelp.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QMap>
 #include <cstdio>
 #include <deque>
 #include <unistd.h>
+
+namespace {
+
+// The process's peak resident size (VmHWM), in KiB; 0 when unknown.
+long PeakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+} // namespace
 
 CCtlRunner::CCtlRunner(const TCtlArgs &args) : m_args(args)
 {
@@ -96,6 +115,12 @@ int CCtlRunner::Discover()
         Message(QStringLiteral("no interface could be opened"));
         return ExitFailure;
     }
+    // What the search took: extra rounds mend replies that a burst or the
+    // LAN lost.
+    const CDiscoveryRounds &rounds = m_engine->DiscoveryRounds();
+    std::fprintf(stderr, "swp-ctl: %lld units in %d rounds (the last after %lld ms), %llu replies dropped\n",
+                 static_cast<long long>(m_finder->Units().size()), rounds.Rounds(),
+                 static_cast<long long>(rounds.LastFoundMs()), static_cast<unsigned long long>(rounds.Dropped()));
     if (m_args.Json) {
         QJsonArray units;
         for (const TFoundUnit &u : m_finder->Units())
@@ -113,11 +138,12 @@ int CCtlRunner::Discover()
 }
 
 // The wizard's "Why is no unit listed?": one discovery (the only thing it
-// sends), then the checks of this PC, with what the search heard.
+// sends), then the checks of this PC, with what the search heard. Exit 8
+// only when nothing was found; beside found units the findings are advice.
 int CCtlRunner::Doctor()
 {
     const bool opened = m_finder->Discover(m_args.DiscoverMs);
-    const TDiagReport report = DiagnoseThisPc(m_engine->Rejected());
+    const TDiagReport report = DiagnoseThisPc(m_engine->Rejected(), opened);
     const int found = opened ? static_cast<int>(m_finder->Units().size()) : 0;
     if (m_args.Json) {
         QJsonArray checked;
@@ -125,7 +151,8 @@ int CCtlRunner::Doctor()
             checked.append(line);
         QJsonArray findings;
         for (const TDiagFinding &f : report.Findings)
-            findings.append(QJsonObject{{QStringLiteral("subject"), f.Subject},
+            findings.append(QJsonObject{{QStringLiteral("cause"), DiagCauseName(f.Cause)},
+                                        {QStringLiteral("subject"), f.Subject},
                                         {QStringLiteral("text"), f.Text},
                                         {QStringLiteral("advice"), f.Advice},
                                         {QStringLiteral("command"), f.Command}});
@@ -139,7 +166,7 @@ int CCtlRunner::Doctor()
         lines += DiagnosisLines(report);
         Print(lines);
     }
-    return report.Findings.isEmpty() ? ExitOk : ExitDiagnosed;
+    return report.Findings.isEmpty() || found > 0 ? ExitOk : ExitDiagnosed;
 }
 
 int CCtlRunner::FindUnit(const QString &unit, int &index)
@@ -295,6 +322,8 @@ int CCtlRunner::Join()
         if (std::memcmp(e.Bssid, bssid, 6) != 0)
             continue;
         m_args.Wanted.Ssid = e.Ssid;
+        // As the security page preselects it for the access point picked.
+        m_args.Wanted.TakeAccessPointSecurity(e);
         m_args.Bssid.clear();
         if (const auto bad = m_args.Wanted.Check(0)) {
             Message(*bad);
@@ -317,25 +346,48 @@ int CCtlRunner::Wps()
     TFoundUnit unit;
     if (const int rc = Prepare(password, unit); rc >= 0)
         return rc;
-    CUnitJob probe(*m_engine, unit.Info, password);
+    auto probe = std::make_unique<CUnitJob>(*m_engine, unit.Info, password);
     // The PIN form depends on the mode: an access point takes the client's
     // PIN, a bridge the access point to join.
     QByteArray argument;
     if (pin) {
-        probe.StartRead();
-        Wait(probe);
-        if (probe.Outcome() == CUnitJob::TOutcome::Failed)
-            return JobFailure(probe);
-        if (probe.Data().DeviceMode == DEVICE_WBRIDGE) {
+        probe->StartRead();
+        Wait(*probe);
+        if (probe->Outcome() == CUnitJob::TOutcome::Failed)
+            return JobFailure(*probe);
+        if (probe->Data().DeviceMode == DEVICE_WBRIDGE) {
             argument = m_args.Wanted.Ssid;
+            if (m_args.Positional.size() == 3 || !m_args.PinFile.isEmpty()) {
+                Message(QStringLiteral("a bridge's WPS PIN run uses the unit's own PIN; give no PIN"));
+                return ExitUsage;
+            }
             if (argument.isEmpty()) {
                 Message(QStringLiteral("a bridge's WPS PIN run needs --ssid of the access point"));
                 return ExitUsage;
             }
-            Print(QStringList{QStringLiteral("enter the unit's PIN %1 at the access point")
-                                  .arg(QString::fromUtf8(FieldText(probe.Data().DevicePinText)))});
+            // Standard output holds the JSON document alone.
+            const QString note = QStringLiteral("enter the unit's PIN %1 at the access point")
+                                     .arg(CtlReport::TerminalText(FieldText(probe->Data().DevicePinText)));
+            if (m_args.Json)
+                Message(note);
+            else
+                Print(QStringList{note});
         } else {
-            argument = m_args.Positional.value(2).toUtf8();
+            if (m_args.Positional.size() == 3) {
+                argument = m_args.Positional[2].toUtf8();
+            } else {
+                QString error;
+                const auto typed = ResolveSecret(
+                    m_args.PinFile, "SWP_WPS_PIN", "Client's WPS PIN: ",
+                    QStringLiteral("an access point's WPS PIN run needs the client's PIN: give --pin-file FILE, "
+                                   "set SWP_WPS_PIN, or type it at the prompt"),
+                    &error);
+                if (!typed) {
+                    Message(error);
+                    return ExitUsage;
+                }
+                argument = typed->toUtf8();
+            }
             bool ok = false;
             argument.toUInt(&ok);
             if (!ok || argument.size() > 8) {
@@ -344,6 +396,8 @@ int CCtlRunner::Wps()
             }
         }
     }
+    // Its session ends before the run's begins: the unit's events are the run's.
+    probe.reset();
     CUnitJob job(*m_engine, unit.Info, password);
     QJsonArray statuses;
     job.OnWpsStatus = [this, &statuses](int status) {
@@ -420,20 +474,34 @@ int CCtlRunner::Apply()
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i].Unit >= 0)
             queue.push_back(i);
-    int running = 0;
+    const std::uint64_t sentBefore = m_engine->DatagramsSent();
+    const int sessions = static_cast<int>(queue.size());
+    CCtlPacer pacer(m_args.Rate);
+    CCtlProgress progress(static_cast<int>(rows.size()), ::isatty(STDERR_FILENO) == 1, stderr);
+    CCtlProgress::TCounts counts;
+    counts.Done = static_cast<int>(rows.size() - queue.size());
+    counts.Failed = counts.Done; // not found
     QEventLoop loop;
     std::function<void()> startMore = [&] {
-        while (running < m_args.Jobs && !queue.empty()) {
+        while (counts.Running < m_args.Jobs && !queue.empty()) {
             TRow &row = rows[queue.front()];
             queue.pop_front();
             row.Job = std::make_unique<CUnitJob>(*m_engine, m_finder->Units()[row.Unit].Info, row.Entry.Password);
-            ++running;
-            QObject::connect(row.Job.get(), &CUnitJob::Finished, &loop, [&] {
-                --running;
+            row.Job->SetPacer(&pacer);
+            ++counts.Running;
+            CUnitJob *job = row.Job.get();
+            QObject::connect(job, &CUnitJob::Finished, &loop, [&, job] {
+                --counts.Running;
+                ++counts.Done;
+                if (job->Outcome() == CUnitJob::TOutcome::Failed)
+                    ++counts.Failed;
+                else if (job->Outcome() == CUnitJob::TOutcome::Changed)
+                    ++counts.Changed;
                 // Started from the loop, not from inside the finished job.
                 QMetaObject::invokeMethod(&loop, [&] {
                     startMore();
-                    if (running == 0 && queue.empty())
+                    progress.Update(counts);
+                    if (counts.Running == 0 && queue.empty())
                         loop.quit();
                 }, Qt::QueuedConnection);
             });
@@ -442,8 +510,15 @@ int CCtlRunner::Apply()
     };
     if (!queue.empty()) {
         startMore();
+        progress.Update(counts);
         loop.exec();
     }
+    progress.Finish(counts);
+    // What the LAN carried for the plan, and what the run held at most.
+    const std::uint64_t sent = m_engine->DatagramsSent() - sentBefore;
+    std::fprintf(stderr, "%llu datagrams sent, %.1f per unit; peak memory %ld MiB\n",
+                 static_cast<unsigned long long>(sent), sessions ? static_cast<double>(sent) / sessions : 0.0,
+                 PeakMemoryKiB() / 1024);
 
     bool anyFailed = false;
     QJsonArray results;
@@ -454,7 +529,8 @@ int CCtlRunner::Apply()
         QString reason = row.Failure;
         int exit = row.Exit;
         if (row.Job) {
-            sent = row.Job->Sent();
+            // A dry run's "sent" is what would be sent.
+            sent = m_args.DryRun ? row.Job->Planned() : row.Job->Sent();
             switch (row.Job->Outcome()) {
             case CUnitJob::TOutcome::Unchanged: result = QStringLiteral("unchanged"); break;
             case CUnitJob::TOutcome::Changed:
@@ -483,7 +559,7 @@ int CCtlRunner::Apply()
             o.insert(QStringLiteral("exit"), exit);
         }
         if (m_args.DryRun && row.Job && !sent.isEmpty())
-            o.insert(QStringLiteral("wanted"), row.Entry.Wanted.ToJson());
+            o.insert(QStringLiteral("wanted"), row.Job->Wanted().ToJson());
         results.append(o);
         QString line = QStringLiteral("%1  %2").arg(row.Entry.Unit, result);
         if (!sent.isEmpty())

@@ -1,5 +1,6 @@
 #include "uctlwanted.h"
 
+#include "app/uprofilerules.h"
 #include "app/uutility.h"
 #include "app/uvaluerules.h"
 #include "platform/uipv4text.h"
@@ -86,6 +87,71 @@ bool TCtlWanted::SetSecurity(const QString &text, QString *error)
     return Fail(error, QStringLiteral("security must be none, wep or wpa-psk, not \"%1\"").arg(text));
 }
 
+namespace {
+
+const QString KeyHint = QStringLiteral("give it with --key-file FILE or SWP_KEY (in a plan: \"wepKey\" or "
+                                       "\"passphrase\")");
+
+} // namespace
+
+bool TCtlWanted::TakeUnitSecurity(int mode, const WlConfig &wl, QString *error)
+{
+    if (!HasWireless || !KeepSecurity)
+        return true;
+    if (Mode && *Mode != mode)
+        return Fail(error, QStringLiteral("the unit changes its mode, and its security in the new mode cannot be "
+                                          "read before: name the security (--security none, wep or wpa-psk)"));
+    if (wl.WL_SECURITY_MODE < 0 || wl.WL_SECURITY_MODE > 2)
+        return Fail(error, QStringLiteral("the unit reports security %1, which cannot be kept: name the security")
+                               .arg(wl.WL_SECURITY_MODE));
+    KeepSecurity = false;
+    Security = wl.WL_SECURITY_MODE;
+    if (Security == 1) {
+        if (!WepAuthGiven)
+            WepAuth = wl.WL_AUTH_MODE;
+    } else if (Security == 2) {
+        if (!WpaModeGiven)
+            WpaMode = wl.WL_WPA_MODE;
+        if (!WpaCipherGiven)
+            WpaCipher = wl.WL_WPA_CIPHER;
+    }
+    if (const auto bad = KeyFault(true)) {
+        if (error)
+            *error = *bad;
+        return false;
+    }
+    return true;
+}
+
+void TCtlWanted::TakeAccessPointSecurity(const SurveyEntry &ap)
+{
+    if (!HasWireless || !KeepSecurity)
+        return;
+    KeepSecurity = false;
+    Security = SecurityForAccessPoint(ap);
+    if (Security == 2) {
+        if (!WpaModeGiven)
+            WpaMode = WpaModeForAccessPoint(ap);
+        // The PSK page shows the cipher that goes with the WPA mode.
+        if (!WpaCipherGiven)
+            WpaCipher = WpaMode;
+    }
+}
+
+std::optional<QString> TCtlWanted::KeyFault(bool unitsOwn) const
+{
+    const QString whose = unitsOwn ? QStringLiteral("the unit's network") : QStringLiteral("the network");
+    if (Security == 0 && (!WepKey.isEmpty() || !Passphrase.isEmpty()))
+        return QStringLiteral("%1 has no security, but a key was given: name the security (--security wep or "
+                              "wpa-psk) to secure it, or give no key").arg(whose);
+    if (Security == 1 && WepKey.isEmpty())
+        return QStringLiteral("%1 uses WEP, whose key cannot be read back: a key is needed; %2").arg(whose, KeyHint);
+    if (Security == 2 && Passphrase.isEmpty())
+        return QStringLiteral("%1 uses WPA-PSK, whose pass phrase cannot be read back: a key is needed; %2")
+            .arg(whose, KeyHint);
+    return std::nullopt;
+}
+
 std::optional<QString> TCtlWanted::Check(std::uint32_t localAddress) const
 {
     if (HasIp && !Dhcp) {
@@ -105,6 +171,11 @@ std::optional<QString> TCtlWanted::Check(std::uint32_t localAddress) const
         return Failure(f);
     if (WirelessMode && (*WirelessMode < 0 || *WirelessMode > 9))
         return QStringLiteral("the wireless mode is a code from 0 to 9");
+    // A kept security is checked once the unit has told it.
+    if (KeepSecurity)
+        return std::nullopt;
+    if (const auto bad = KeyFault(false))
+        return bad;
     if (Security == 1) {
         if (WepAuth < 0 || WepAuth > 2)
             return QStringLiteral("the WEP authentication is open, shared or auto");
@@ -179,14 +250,15 @@ void TCtlWanted::ToProfile(WlConfig &p) const
     // As the SSID page: the unit chooses the channel.
     p.WL_STD_CH = 0;
     p.WL_EXT_CH = 0;
-    if (WirelessMode)
-        p.WL_WIRELESS_MODE = *WirelessMode;
+    // The unit never reports its wireless mode: what the mode page chooses.
+    p.WL_WIRELESS_MODE = WirelessMode.value_or(DefaultWirelessMode);
     p.WL_SECURITY_MODE = Security;
-    if (Security == 1) {
+    if (Security == 0) {
+        ClearSecurity(p);
+    } else if (Security == 1) {
         p.WL_AUTH_MODE = WepAuth;
         p.WL_WEPKEY_LEN = WepLength;
-        const bool hex = WepKey.size() == (WepLength == 1 ? 26 : 10);
-        SetField(p.WL_WEPKEY, (hex ? WepKey.toUpper() : WepKey).toUtf8());
+        SetField(p.WL_WEPKEY, StoredWepKey(WepKey, WepLength).toUtf8());
     } else if (Security == 2) {
         p.WL_WPA_MODE = WpaMode;
         p.WL_WPA_CIPHER = WpaCipher;
@@ -253,10 +325,14 @@ bool TCtlWanted::FromJson(const QJsonObject &o, const QString &where, QString *e
             return false;
         if (mode >= 0)
             WirelessMode = mode;
-        if (!SetSecurity(wl.value(QLatin1String("security")).toString(QStringLiteral("none")), error)) {
+        KeepSecurity = !wl.contains(QLatin1String("security"));
+        if (!KeepSecurity && !SetSecurity(wl.value(QLatin1String("security")).toString(), error)) {
             *error = w + QStringLiteral(".security: ") + *error;
             return false;
         }
+        WepAuthGiven = wl.contains(QLatin1String("wepAuth"));
+        WpaModeGiven = wl.contains(QLatin1String("wpaMode"));
+        WpaCipherGiven = wl.contains(QLatin1String("wpaCipher"));
         WepKey = wl.value(QLatin1String("wepKey")).toString();
         Passphrase = wl.value(QLatin1String("passphrase")).toString();
         WepLength = WepKey.size() > 10 ? 1 : 0;
@@ -284,13 +360,14 @@ QJsonObject TCtlWanted::ToJson() const
     }
     if (HasWireless) {
         QJsonObject wl{{QStringLiteral("ssid"), SsidText(Ssid)},
-                       {QStringLiteral("security"), QLatin1String(SecurityNames[Security])}};
-        if (WirelessMode)
-            wl.insert(QStringLiteral("wirelessMode"), *WirelessMode);
-        if (Security == 1) {
+                       {QStringLiteral("wirelessMode"), WirelessMode.value_or(DefaultWirelessMode)}};
+        // A kept security that the unit has not told yet has nothing to show.
+        if (!KeepSecurity)
+            wl.insert(QStringLiteral("security"), QLatin1String(SecurityNames[Security]));
+        if (!KeepSecurity && Security == 1) {
             wl.insert(QStringLiteral("wepAuth"), WepAuth);
             wl.insert(QStringLiteral("wepLength"), WepLength);
-        } else if (Security == 2) {
+        } else if (!KeepSecurity && Security == 2) {
             wl.insert(QStringLiteral("wpaMode"), WpaMode);
             wl.insert(QStringLiteral("wpaCipher"), WpaCipher);
         }

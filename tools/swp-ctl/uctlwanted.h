@@ -11,7 +11,9 @@
 // The state a unit should reach: only the parts that are given are looked
 // at. The secrets (WEP key, pass phrase) and the wireless mode cannot be read
 // back from a unit; they are sent whenever the readable wireless settings
-// differ.
+// differ. Wireless settings without a named security keep the unit's
+// security (never a network opened that nobody asked to open), which takes
+// the key again, since no unit tells it.
 struct TCtlWanted
 {
     std::optional<int> Mode; // DEVICE_AP or DEVICE_WBRIDGE
@@ -26,12 +28,17 @@ struct TCtlWanted
     QByteArray Ssid; // the bytes sent: a surveyed name exactly as the unit gave it
     std::optional<int> WirelessMode; // 0..9
     int Security = 0;                // 0 none, 1 WEP, 2 WPA-PSK
+    bool KeepSecurity = false;       // none named: the unit's, decided by TakeUnitSecurity
     int WepAuth = 2;
     int WepLength = 0;
     QString WepKey;
     int WpaMode = 2;
     int WpaCipher = 2;
     QString Passphrase;
+    // Given, not defaulted: a kept security takes the unit's values otherwise.
+    bool WepAuthGiven = false;
+    bool WpaModeGiven = false;
+    bool WpaCipherGiven = false;
 
     bool Empty() const { return !Mode && !HasIp && !HasWireless; }
 
@@ -43,6 +50,17 @@ struct TCtlWanted
     // The rules of the wizard's pages; the reason the page would give. The
     // unit's local address (of the interface that hears it) when known.
     std::optional<QString> Check(std::uint32_t localAddress) const;
+
+    // A kept security becomes the unit's (in that mode, with that profile);
+    // false with the reason when the unit's security needs a key that was
+    // not given, when a key was given for an open network, or when the
+    // settings go to a mode the unit is not in yet.
+    bool TakeUnitSecurity(int mode, const WlConfig &wl, QString *error);
+    // A kept security becomes what an access point of a survey needs, as the
+    // pages preselect it.
+    void TakeAccessPointSecurity(const SurveyEntry &ap);
+    // A key missing for the security, or given for none.
+    std::optional<QString> KeyFault(bool unitsOwn) const;
 
     // What would be sent to a unit in that state: "mode", "ip", "wireless".
     QStringList Differences(int mode, const IpConfig &ip, const WlConfig &wl) const;

@@ -1,6 +1,7 @@
 #include "uunitjob.h"
 
 #include "uctlexit.h"
+#include "uctlpacer.h"
 
 #include "app/udebug.h"
 #include "platform/umessages.h"
@@ -22,6 +23,13 @@ constexpr int WpsWaitMs = 10000;
 // The unit restarts after a setting; the pages read back after this pause.
 constexpr int RestartPauseMs = 3000;
 
+
+// Requests that change nothing on the unit: repeating one is harmless.
+bool ChangesNothing(int code)
+{
+    return code == REQ_LOGIN || code == REQ_GET_CONFIG || code == REQ_STATION_GET_CONFIG
+           || code == REQ_SITE_SURVEY;
+}
 
 const char *RequestName(int code)
 {
@@ -70,23 +78,72 @@ CUnitJob::~CUnitJob()
     m_engine.DeleteSession(m_session);
 }
 
-void CUnitJob::Exchange(int code, std::function<bool()> send, std::function<void(std::intptr_t)> onReply)
+void CUnitJob::Exchange(int code, std::function<bool()> send, std::function<void(std::intptr_t)> onReply,
+                        std::function<bool()> applied)
 {
-    m_pending = TExchange{code, std::move(send), std::move(onReply), true};
+    m_pending = TExchange{code, std::move(send), std::move(onReply), true, 0, std::move(applied)};
     Go();
+}
+
+void CUnitJob::CheckSetting()
+{
+    TExchange setting = std::move(m_pending);
+    Exchange(REQ_GET_CONFIG, [this] { return m_session->SendGetConfig(GetConfigWaitMs); },
+             [this, setting](std::intptr_t) mutable {
+                 if (setting.Applied()) {
+                     DebugPrintf("CUnitJob: %s arrived, only its replies were lost", RequestName(setting.Code));
+                     setting.OnReply(1);
+                     return;
+                 }
+                 Fail(ExitTimeout, QStringLiteral("no answer to %1").arg(QLatin1String(RequestName(setting.Code))));
+             });
 }
 
 void CUnitJob::Go()
 {
     if (m_pending.Code == REQ_LOGIN || m_session->LoggedIn) {
-        if (!m_pending.Send())
-            Fail(ExitFailure, QStringLiteral("cannot send %1").arg(QLatin1String(RequestName(m_pending.Code))));
+        if (m_pending.Code == REQ_LOGIN)
+            m_loginSends = 0;
+        SendPending();
     } else if (m_pending.Retry) {
         m_pending.Retry = false;
-        m_session->SendLogin(LoginWaitMs);
+        m_loginSends = 0;
+        Login();
     } else {
         Fail(ExitTimeout, QStringLiteral("the unit ended the session"));
     }
+}
+
+void CUnitJob::Paced(std::function<void()> send)
+{
+    const int wait = m_pacer ? m_pacer->Reserve() : 0;
+    if (wait <= 0) {
+        send();
+        return;
+    }
+    QTimer::singleShot(wait, this, [this, send = std::move(send)] {
+        if (!m_done)
+            send();
+    });
+}
+
+void CUnitJob::SendPending()
+{
+    Paced([this] {
+        ++m_pending.Sends;
+        if (m_pending.Code == REQ_LOGIN)
+            ++m_loginSends;
+        if (!m_pending.Send())
+            Fail(ExitFailure, QStringLiteral("cannot send %1").arg(QLatin1String(RequestName(m_pending.Code))));
+    });
+}
+
+void CUnitJob::Login()
+{
+    Paced([this] {
+        ++m_loginSends;
+        m_session->SendLogin(LoginWaitMs);
+    });
 }
 
 void CUnitJob::Receive(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
@@ -101,14 +158,21 @@ void CUnitJob::Receive(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam
         if (status != m_wpsLast && OnWpsStatus)
             OnWpsStatus(status);
         m_wpsLast = status;
-        if (status == WpsStatusConfigured) {
-            m_wpsWaitMs = 0;
-            ReadConfig();
+        // The WPS page's course: the same statuses end a run the same way.
+        using TAction = CWpsCourse::TAction;
+        const TAction action = m_wpsCourse.OnStatus(status, m_data->DeviceMode != DEVICE_WBRIDGE, CWpsCourse::Now());
+        if (action == TAction::Wait)
+            return;
+        m_wpsWaitMs = 0;
+        if (action == TAction::Fail) {
+            Fail(ExitRefused, status == WpsStatusFail ? QStringLiteral("WPS failed")
+                                                      : QStringLiteral("WPS ended without a connection"));
+        } else if (action == TAction::Succeed) {
             Next();
-        } else if (status == WpsStatusFail) {
-            Fail(ExitRefused, QStringLiteral("WPS failed"));
-        } else if (status == WpsStatusIdle) {
-            Fail(ExitRefused, QStringLiteral("WPS ended without a connection"));
+        } else {
+            ReadConfig();
+            Pause(action == TAction::ReadBackAfterIdle ? CWpsCourse::IdleReadBackMs
+                                                       : CWpsCourse::ConfiguredReadBackMs);
         }
         return;
     }
@@ -125,13 +189,30 @@ void CUnitJob::Receive(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam
         }
     } else if (msg == UM_UDP_TIMEOUT) {
         if (code == REQ_LOGIN) {
-            Fail(ExitTimeout, QStringLiteral("no answer to the login"));
+            if (m_loginSends < ReadAttempts) {
+                DebugPrintf("CUnitJob: no answer to the login, asking again");
+                if (m_pending.Code == REQ_LOGIN)
+                    SendPending();
+                else
+                    Login();
+            } else {
+                Fail(ExitTimeout, QStringLiteral("no answer to the login"));
+            }
         } else if (code == m_pending.Code && code != REQ_NONE) {
-            if (m_pending.Retry) {
+            if (ChangesNothing(code) && m_pending.Sends < ReadAttempts) {
+                DebugPrintf("CUnitJob: no answer to %s, asking again", RequestName(code));
+                SendPending();
+            } else if (m_pending.Retry) {
                 m_pending.Retry = false;
+                m_pending.Sends = 0;
+                m_loginSends = 0;
                 DebugPrintf("CUnitJob: no answer to %s, logging in again", RequestName(code));
                 m_session->SendLogout(0);
-                m_session->SendLogin(LoginWaitMs);
+                Login();
+            } else if (m_pending.Applied) {
+                // Not sent a third time; but a unit that took the setting
+                // and whose replies were lost is no failure: the read tells.
+                CheckSetting();
             } else {
                 Fail(ExitTimeout, QStringLiteral("no answer to %1").arg(QLatin1String(RequestName(code))));
             }
@@ -227,8 +308,17 @@ void CUnitJob::StartApply(const TCtlWanted &wanted, bool dryRun)
     m_wanted = wanted;
     LoginAndRead();
     Then([this, dryRun] {
-        m_sent = m_wanted.Differences(m_data->DeviceMode, m_data->CurIPSettings, m_data->CurWlConfig);
-        if (m_sent.isEmpty()) {
+        QString why;
+        if (!m_wanted.TakeUnitSecurity(m_data->DeviceMode, m_data->CurWlConfig, &why)) {
+            Fail(ExitUsage, why);
+            return;
+        }
+        if (const auto bad = m_wanted.Check(0)) {
+            Fail(ExitUsage, *bad);
+            return;
+        }
+        m_planned = m_wanted.Differences(m_data->DeviceMode, m_data->CurIPSettings, m_data->CurWlConfig);
+        if (m_planned.isEmpty()) {
             Finish(TOutcome::Unchanged);
             return;
         }
@@ -238,33 +328,35 @@ void CUnitJob::StartApply(const TCtlWanted &wanted, bool dryRun)
         }
         m_outcome = TOutcome::Changed;
         // The wizard's order: IP page, mode page, wireless profile.
-        if (m_sent.contains(QStringLiteral("ip"))) {
+        if (m_planned.contains(QStringLiteral("ip"))) {
             Then([this] {
                 m_wanted.ToIpRecord(m_data->NewIPSettings);
                 Exchange(REQ_IP_SETTING, [this] { return m_session->SendIPSetting(SettingWaitMs); },
                          [this](std::intptr_t result) {
                              if (result == 0)
-                                 Fail(ExitRefused, QStringLiteral("the unit refused the IP settings"));
-                             else
-                                 Pause(RestartPauseMs);
-                         });
+                                 return Fail(ExitRefused, QStringLiteral("the unit refused the IP settings"));
+                             m_sent << QStringLiteral("ip");
+                             Pause(RestartPauseMs);
+                         },
+                         [this] { return !Differs(QStringLiteral("ip")); });
             });
             ReadConfig();
         }
-        if (m_sent.contains(QStringLiteral("mode"))) {
+        if (m_planned.contains(QStringLiteral("mode"))) {
             Then([this] {
                 Exchange(REQ_SET_MODE, [this] { return m_session->SendSetMode(SetModeWaitMs, *m_wanted.Mode); },
                          [this](std::intptr_t result) {
                              if (result == 0)
-                                 Fail(ExitRefused, QStringLiteral("the unit refused the mode change"));
-                             else
-                                 Next();
-                         });
+                                 return Fail(ExitRefused, QStringLiteral("the unit refused the mode change"));
+                             m_sent << QStringLiteral("mode");
+                             Next();
+                         },
+                         [this] { return !Differs(QStringLiteral("mode")); });
             });
             ReadConfig();
             Then([this] { Pause(RestartPauseMs); });
         }
-        if (m_sent.contains(QStringLiteral("wireless"))) {
+        if (m_planned.contains(QStringLiteral("wireless"))) {
             Then([this] {
                 // The profile pages start from the unit's current profile.
                 m_data->Profile = m_data->CurWlConfig;
@@ -278,11 +370,12 @@ void CUnitJob::StartApply(const TCtlWanted &wanted, bool dryRun)
                          },
                          [this, ap](std::intptr_t result) {
                              if (result == 0)
-                                 Fail(ExitRefused, ap ? QStringLiteral("the unit refused the wireless settings")
-                                                      : QStringLiteral("the unit refused the station profile"));
-                             else
-                                 Pause(RestartPauseMs);
-                         });
+                                 return Fail(ExitRefused, ap ? QStringLiteral("the unit refused the wireless settings")
+                                                             : QStringLiteral("the unit refused the station profile"));
+                             m_sent << QStringLiteral("wireless");
+                             Pause(RestartPauseMs);
+                         },
+                         [this] { return !Differs(QStringLiteral("wireless")); });
             });
             ReadConfig();
         }
@@ -291,6 +384,11 @@ void CUnitJob::StartApply(const TCtlWanted &wanted, bool dryRun)
         Next();
     });
     Next();
+}
+
+bool CUnitJob::Differs(const QString &part) const
+{
+    return m_wanted.Differences(m_data->DeviceMode, m_data->CurIPSettings, m_data->CurWlConfig).contains(part);
 }
 
 void CUnitJob::Verify()

@@ -2,6 +2,7 @@
 
 #include "uctlwanted.h"
 
+#include "app/uwpscourse.h"
 #include "protocol/udevicerecords.h"
 #include "protocol/uunitsession.h"
 
@@ -15,6 +16,7 @@
 #include <memory>
 
 class TFormUDP;
+class CCtlPacer;
 
 // One unit's run of swp-ctl over a session of its own: the exchanges of the
 // wizard's pages, one request at a time, with their time-outs, the one retry
@@ -44,12 +46,25 @@ public:
     TOutcome Outcome() const { return m_outcome; }
     int ExitCode() const { return m_exit; }
     QString Reason() const { return m_reason; }
-    // What differed ("mode", "ip", "wireless"): sent, or to send on a dry run.
+    // What differed ("mode", "ip", "wireless"): to send, in that order.
+    QStringList Planned() const { return m_planned; }
+    // What of it the unit received and acknowledged.
     QStringList Sent() const { return m_sent; }
     bool Done() const { return m_done; }
+    // The state asked for, with a kept security made the unit's.
+    const TCtlWanted &Wanted() const { return m_wanted; }
 
     // The WPS status as it changes.
     std::function<void(int status)> OnWpsStatus;
+
+    // Requests then wait for a slot of the pacer (not owned; may be null).
+    void SetPacer(CCtlPacer *pacer) { m_pacer = pacer; }
+
+    // How often a request that changes nothing on the unit (login, reads)
+    // is sent before the unit counts as silent: on a LAN that loses a few
+    // datagrams, one lost request must not fail a unit. Settings keep the
+    // pages' one retry through a fresh login.
+    static constexpr int ReadAttempts = 4;
 
 signals:
     void Finished();
@@ -63,11 +78,22 @@ private:
         std::function<bool()> Send;
         std::function<void(std::intptr_t)> OnReply;
         bool Retry = true;
+        int Sends = 0;
+        // A setting: whether the unit reports it. After the retry's
+        // time-out a read tells lost replies from lost requests.
+        std::function<bool()> Applied;
     };
 
     void Receive(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
-    void Exchange(int code, std::function<bool()> send, std::function<void(std::intptr_t)> onReply);
+    void Exchange(int code, std::function<bool()> send, std::function<void(std::intptr_t)> onReply,
+                  std::function<bool()> applied = {});
+    // A setting unanswered after its retry: read; the unit may have taken it.
+    void CheckSetting();
     void Go();
+    // Sends through the pacer: now, or when its slot comes.
+    void Paced(std::function<void()> send);
+    void SendPending();
+    void Login();
     void Then(TStep step) { m_steps.push_back(std::move(step)); }
     void Next();
     void Pause(int ms);
@@ -77,6 +103,9 @@ private:
     void ReadConfig();
     void ReadPin();
     void Verify();
+    // Whether the unit's last report differs from the plan in that part
+    // ("ip", "mode", "wireless").
+    bool Differs(const QString &part) const;
 
     TFormUDP &m_engine;
     std::unique_ptr<TSessionData> m_data;
@@ -85,6 +114,7 @@ private:
     std::deque<TStep> m_steps;
     TCtlWanted m_wanted;
     QList<SurveyEntry> m_survey;
+    QStringList m_planned;
     QStringList m_sent;
     TOutcome m_outcome = TOutcome::Ok;
     int m_exit = 0;
@@ -92,6 +122,9 @@ private:
     bool m_done = false;
     int m_wpsWaitMs = 0;
     int m_wpsLast = -1;
+    CCtlPacer *m_pacer = nullptr;
+    int m_loginSends = 0;
+    CWpsCourse m_wpsCourse;
 };
 
 // The name of a WPS status, as the wizard's log writes it for the ones that

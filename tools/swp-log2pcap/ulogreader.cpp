@@ -12,10 +12,13 @@ constexpr std::uint16_t kUnitPort = 5432;
 constexpr qsizetype kHeaderMac = 9;
 constexpr std::array<std::uint8_t, 6> kBroadcastMac{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 constexpr char kMasked = '*';
+// The most a UDP datagram over IPv4 can carry.
+constexpr qint64 kMaxDatagram = 65507;
 
 // "(hh:mm:ss:mmm 0xTHREAD) text"
 const QRegularExpression kStamp(QStringLiteral("^\\((\\d\\d):(\\d\\d):(\\d\\d):(\\d\\d\\d) 0x[0-9A-Fa-f]+\\) (.*)$"));
-const QRegularExpression kAdapter(QStringLiteral("^Addr=([0-9A-Fa-f:]{17}), IP=([0-9.]+), Iface="));
+const QRegularExpression kAdapter(QStringLiteral("^Addr=(.*), IP=(.*), Iface="));
+const QRegularExpression kMac(QStringLiteral("^[0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2}){5}$"));
 const QRegularExpression kTx(QStringLiteral("^\\[Tx\\] size=(\\d+)$"));
 const QRegularExpression kRx(QStringLiteral("^\\[Rx\\] ([0-9.]+):(\\d+) size=(\\d+)$"));
 // "**" is a byte the wizard keeps out of its log (a key or PIN value).
@@ -101,9 +104,13 @@ void CLogReader::Line(int number, const QByteArray &raw)
     const QRegularExpressionMatch stamp = kStamp.match(QString::fromLatin1(raw));
     if (!stamp.hasMatch())
         return;
-    const int timeMs = ((stamp.captured(1).toInt() * 60 + stamp.captured(2).toInt()) * 60 + stamp.captured(3).toInt())
-                           * 1000
-                       + stamp.captured(4).toInt();
+    const int hours = stamp.captured(1).toInt(), minutes = stamp.captured(2).toInt(),
+              seconds = stamp.captured(3).toInt();
+    if (hours > 23 || minutes > 59 || seconds > 59) {
+        m_problems << QStringLiteral("line %1: no time of day: %2").arg(number).arg(QString::fromLatin1(raw.left(13)));
+        return;
+    }
+    const int timeMs = ((hours * 60 + minutes) * 60 + seconds) * 1000 + stamp.captured(4).toInt();
     // A step back of more than half a day is midnight; smaller ones are the
     // clock being set.
     if (m_lastTimeMs >= 0 && timeMs < m_lastTimeMs - kDayMs / 2)
@@ -133,21 +140,41 @@ void CLogReader::Line(int number, const QByteArray &raw)
     }
 
     QRegularExpressionMatch m;
+    const auto problem = [&](const QString &what) { m_problems << QStringLiteral("line %1: %2").arg(number).arg(what); };
     if ((m = kTx.match(text)).hasMatch() || (m = kRx.match(text)).hasMatch()) {
         const bool sent = m.regularExpression() == kTx;
+        // A client id line belongs to this request, even one left out.
+        const bool ownId = sent && std::exchange(m_ownId, false);
+        bool ok = false;
+        const qint64 size = m.captured(sent ? 1 : 3).toLongLong(&ok);
+        if (!ok || size > kMaxDatagram) {
+            problem(QStringLiteral("size %1 is more than a datagram holds").arg(m.captured(sent ? 1 : 3)));
+            return;
+        }
         m_pending = Pending{};
         m_pending.Line = number;
         m_pending.TimeMs = timeMs;
         m_pending.Day = m_day;
         m_pending.Sent = sent;
-        m_pending.OwnId = sent && std::exchange(m_ownId, false);
-        m_pending.Size = m.captured(sent ? 1 : 3).toInt();
-        if (!sent)
-            m_pending.Peer = PcapEndpoint{{}, Ipv4(m.captured(1)), static_cast<std::uint16_t>(m.captured(2).toUInt())};
+        m_pending.OwnId = ownId;
+        m_pending.Size = static_cast<int>(size);
+        if (!sent) {
+            const uint port = m.captured(2).toUInt(&ok);
+            const std::uint32_t ip = Ipv4(m.captured(1));
+            if (!ok || port > 0xFFFF || ip == 0) {
+                problem(QStringLiteral("no address and port: %1:%2").arg(m.captured(1), m.captured(2)));
+                return;
+            }
+            m_pending.Peer = PcapEndpoint{{}, ip, static_cast<std::uint16_t>(port)};
+        }
         m_havePending = true;
         if (m_pending.Size == 0)
             Finish();
     } else if ((m = kAdapter.match(text)).hasMatch()) {
+        if (!kMac.match(m.captured(1)).hasMatch() || Ipv4(m.captured(2)) == 0) {
+            problem(QStringLiteral("no hardware and IPv4 address: Addr=%1, IP=%2").arg(m.captured(1), m.captured(2)));
+            return;
+        }
         if (m_interfacesDone) {
             m_interfaces.clear();
             m_interfacesDone = false;
@@ -168,6 +195,8 @@ void CLogReader::Line(int number, const QByteArray &raw)
     } else if ((m = kPort.match(text)).hasMatch()) {
         if (const uint port = m.captured(1).toUInt(); port > 0 && port <= 0xFFFF)
             m_unitPort = static_cast<std::uint16_t>(port);
+        else
+            problem(QStringLiteral("no port: %1").arg(m.captured(1)));
     } else if (text.startsWith(QLatin1String("Local IP:"))) {
         m_localIp = Ipv4(text.mid(9));
     }

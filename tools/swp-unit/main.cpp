@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -35,6 +36,8 @@ const char kDescription[] =
     "OPCODE: discover login logout get-config set-config site-survey\n"
     "station-get-config station-set-config, or a number. Example:\n"
     "  --fault drop-first:1@set-config --fault delay:6000@login\n"
+    "  loss:P  loses P percent of the requests each unit hears and of its\n"
+    "  replies, at random (--seed N replays a run; the seed is printed).\n"
     "\n"
     "In --config, a unit with \"answersEveryLogin\": true is a misbehaving\n"
     "neighbour: it accepts every login it can decipher, whatever unit the\n"
@@ -115,6 +118,8 @@ int main(int argc, char *argv[])
         {"wps-script", "WPS run after a WPS request: success, fail, timeout or idle.", "name"},
         {"fault", "Inject a fault (see above); repeatable.", "text"},
         {"pcap", "Write every datagram sent and received to this pcap file.", "file"},
+        {"quiet", "Print what the units do (sessions, settings, faults), not every datagram."},
+        {"seed", "Seed of the loss faults' random draws (default: from the clock).", "n"},
         {"host-network", "Allow running outside a network namespace of its own."},
     });
     p.process(app);
@@ -130,7 +135,7 @@ int main(int argc, char *argv[])
             return Usage(error);
     } else {
         int count = 1;
-        if (!IntOption(p, "units", 1, 200, count, &error))
+        if (!IntOption(p, "units", 1, 4096, count, &error))
             return Usage(error);
         for (int i = 0; i < count; ++i)
             units.append(FactoryUnit(DefaultMac(i)));
@@ -159,6 +164,13 @@ int main(int argc, char *argv[])
     options.ApplyAddress = p.isSet("apply-address");
     options.StatePath = p.value("state");
     options.PcapPath = p.value("pcap");
+    options.Quiet = p.isSet("quiet");
+    bool seeded = false;
+    options.Seed = p.value("seed").toULongLong(&seeded);
+    if (p.isSet("seed") && !seeded)
+        return Usage(QStringLiteral("--seed must be a number"));
+    if (!seeded)
+        options.Seed = static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch());
     int port = options.Port;
     int sessionPort = -1, idle = -1, apply = -1, refuse = -1;
     if (!IntOption(p, "port", 1, 65535, port, &error) || !IntOption(p, "session-port", 0, 65535, sessionPort, &error)
@@ -201,6 +213,11 @@ int main(int argc, char *argv[])
                                     "\"ip netns exec NAME\" (see README.md) or pass --host-network"));
 
     QTextStream out(stdout);
+    for (const UnitModel &u : std::as_const(units))
+        if (u.Faults.join(' ').contains(QLatin1String("loss:"))) {
+            out << "loss faults seeded with " << options.Seed << " (--seed " << options.Seed << " replays)\n";
+            break;
+        }
     CUnitEmulator emulator(units, options, out);
     CSignalWatch watch([&](int sig) {
         QString why;

@@ -127,6 +127,13 @@ std::optional<Fault> CFaultPlan::Parse(const QString &text, QString *error)
         else
             return fail(QStringLiteral("stray-event needs a WPS status number or \"end\""));
         f.Kind = FaultKind::StrayEvent;
+    } else if (kind == QLatin1String("loss")) {
+        bool ok = false;
+        const double percent = arg.toDouble(&ok);
+        if (!hasArg || !ok || percent < 0 || percent > 100)
+            return fail(QStringLiteral("loss needs a percentage (0 to 100)"));
+        f.Kind = FaultKind::Loss;
+        f.LossPercent = percent;
     } else {
         return fail(QStringLiteral("unknown kind \"%1\"").arg(kind));
     }
@@ -139,6 +146,20 @@ bool CFaultPlan::Refuses(std::uint8_t opcode) const
         if (s.F.Kind == FaultKind::Refuse && Matches(s.F, opcode))
             return true;
     return false;
+}
+
+bool CFaultPlan::Draw(const Fault &f)
+{
+    return std::uniform_real_distribution<double>(0, 100)(m_random) < f.LossPercent;
+}
+
+std::optional<QString> CFaultPlan::LosesRequest(std::uint8_t opcode)
+{
+    std::optional<QString> why;
+    for (const Slot &s : m_faults)
+        if (s.F.Kind == FaultKind::Loss && Matches(s.F, opcode) && Draw(s.F) && !why)
+            why = s.F.Text;
+    return why;
 }
 
 ReplyPlan CFaultPlan::Next(std::uint8_t opcode)
@@ -182,6 +203,12 @@ ReplyPlan CFaultPlan::Next(std::uint8_t opcode)
             break;
         case FaultKind::StrayEvent:
             plan.Stray.append(StrayEvent{f.EndEvent, f.Status});
+            break;
+        case FaultKind::Loss:
+            if (Draw(f) && !plan.Drop) {
+                plan.Drop = true;
+                plan.Why = f.Text;
+            }
             break;
         case FaultKind::Refuse:
             break;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <random>
 
 // Injected faults of one unit. A fault is written KIND[:ARG][@OPCODE]; without
 // @OPCODE it concerns every reply. Kinds:
@@ -22,10 +23,13 @@
 //                    whose last TLV runs past the payload (tlv)
 //   stray-event:S    before the reply, an event with WPS status S (a number),
 //                    or with "end" a session-end event (the session stays)
+//   loss:P           lose P percent of the requests on their way to the unit
+//                    and P percent of its replies, at random; the draws come
+//                    from the plan's seed, so a run can be replayed
 // OPCODE is a number or one of discover, login, logout, get-config,
 // set-config, site-survey, station-get-config, station-set-config.
 
-enum class FaultKind { DropFirst, DropAfter, DropAll, Delay, Twice, Refuse, SecondMac, Malformed, StrayEvent };
+enum class FaultKind { DropFirst, DropAfter, DropAll, Delay, Twice, Refuse, SecondMac, Malformed, StrayEvent, Loss };
 enum class MalformedKind { Short, Magic, Version, Length, Tlv };
 
 struct Fault
@@ -38,6 +42,7 @@ struct Fault
     MalformedKind Bad = MalformedKind::Short;
     std::uint32_t Status = 0;
     bool EndEvent = false;
+    double LossPercent = 0;
     QString Text;
 };
 
@@ -68,7 +73,13 @@ public:
     void Add(const Fault &fault) { m_faults.append(Slot{fault, 0}); }
     bool IsEmpty() const { return m_faults.isEmpty(); }
 
+    // The random draws of loss faults start from this seed.
+    void Seed(std::uint64_t seed) { m_random.seed(seed); }
+
     bool Refuses(std::uint8_t opcode) const;
+    // Whether a loss fault takes this request before the unit hears it (one
+    // draw per call).
+    std::optional<QString> LosesRequest(std::uint8_t opcode);
     // Decides the fate of the next reply of this opcode and counts it.
     ReplyPlan Next(std::uint8_t opcode);
 
@@ -78,5 +89,8 @@ private:
         Fault F;
         int Seen;
     };
+    bool Draw(const Fault &f);
+
     QList<Slot> m_faults;
+    std::mt19937_64 m_random;
 };

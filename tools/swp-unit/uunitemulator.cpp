@@ -139,14 +139,24 @@ CUnitEmulator::CUnitEmulator(const QList<UnitModel> &units, const EmulatorOption
                              QObject *parent)
     : QObject(parent), m_options(options), m_out(out)
 {
+    std::uint64_t seed = options.Seed;
     for (const UnitModel &model : units) {
         auto u = std::make_unique<Unit>();
         u->Model = model;
         for (const QString &text : model.Faults)
             if (auto f = CFaultPlan::Parse(text, nullptr))
                 u->Faults.Add(*f);
+        // Each unit draws on its own, as each unit's link loses on its own.
+        u->Faults.Seed(seed);
+        seed += 0x9E3779B97F4A7C15ULL;
         m_units.push_back(std::move(u));
     }
+    // A state file of a thousand units takes a while to write: changes that
+    // come close together are written once (and at the end, on a signal).
+    m_saveTimer = new QTimer(this);
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(m_units.size() > 100 ? 1000 : 0);
+    connect(m_saveTimer, &QTimer::timeout, this, &CUnitEmulator::SaveNow);
 }
 
 CUnitEmulator::Port::~Port()
@@ -172,12 +182,19 @@ const QList<UnitModel> CUnitEmulator::Units() const
 
 bool CUnitEmulator::SaveState(QString *error)
 {
+    m_saveTimer->stop();
     if (m_options.StatePath.isEmpty())
         return true;
     return UnitConfig::SaveState(m_options.StatePath, Units(), error);
 }
 
 void CUnitEmulator::Changed()
+{
+    if (!m_saveTimer->isActive())
+        m_saveTimer->start();
+}
+
+void CUnitEmulator::SaveNow()
 {
     QString error;
     if (!SaveState(&error))
@@ -267,6 +284,12 @@ bool CUnitEmulator::OpenPort(const QString &interface, std::uint16_t number, QSt
     addr.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0)
         return fail("bind");
+    // Every emulated unit would have a buffer of its own: one socket for a
+    // thousand of them must not drop the requests that a burst of sessions
+    // sends at once. Forced where the user may, else up to rmem_max.
+    const int buffer = 8 * 1024 * 1024;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     auto port = std::make_unique<Port>();
     port->Socket = fd;
     port->Readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -316,17 +339,19 @@ QList<QByteArray> CUnitEmulator::TakeDetachedReplies()
 void CUnitEmulator::Accept(Port *port, const QByteArray &datagram, std::uint32_t sender, quint16 senderPort)
 {
     const Peer from{port, sender, senderPort};
-    const QString origin = QStringLiteral("<- %1:%2 on %3 port %4")
-                               .arg(CIPv4Text::Format(from.Address))
-                               .arg(senderPort)
-                               .arg(port->Interface)
-                               .arg(port->Number);
+    const auto origin = [&] {
+        return QStringLiteral("<- %1:%2 on %3 port %4")
+            .arg(CIPv4Text::Format(from.Address))
+            .arg(senderPort)
+            .arg(port->Interface)
+            .arg(port->Number);
+    };
     PacketHeader h{};
     if (ParseHeader(reinterpret_cast<const std::uint8_t *>(datagram.constData()),
                     static_cast<std::size_t>(datagram.size()), h)
             != HeaderError::None
         || HEADER_SIZE + h.Length != static_cast<std::size_t>(datagram.size())) {
-        PrintLines(origin + QStringLiteral(" ignored:"), PacketText::Describe(datagram, false));
+        PrintLines(origin() + QStringLiteral(" ignored:"), PacketText::Describe(datagram, false));
         return;
     }
     const MacAddress client = HeaderMac(datagram);
@@ -334,13 +359,15 @@ void CUnitEmulator::Accept(Port *port, const QByteArray &datagram, std::uint32_t
     for (const auto &u : m_units)
         ours = ours || u->Model.Mac == client;
     if (ours || h.Opcode == OP_EVENT || h.Opcode == 5 || h.Opcode > OP_STATION_SET_CONFIG) {
-        Print(origin + QStringLiteral(" ignored: not a request (opcode %1 from %2)")
+        Print(origin() + QStringLiteral(" ignored: not a request (opcode %1 from %2)")
                            .arg(h.Opcode)
                            .arg(MacText(client)));
         return;
     }
+    m_plain.clear();
     for (auto &u : m_units)
         Handle(*u, datagram, from);
+    m_plain.clear();
 }
 
 QString CUnitEmulator::UnitTag(const Unit &u)
@@ -352,29 +379,49 @@ void CUnitEmulator::Handle(Unit &u, const QByteArray &request, const Peer &from)
 {
     const auto opcode = static_cast<std::uint8_t>(request[HDR_OPCODE]);
     const MacAddress client = HeaderMac(request);
-    const QString origin = QStringLiteral("%1 <- %2:%3 on %4 port %5")
-                               .arg(UnitTag(u), CIPv4Text::Format(from.Address))
-                               .arg(from.Number)
-                               .arg(from.Via->Interface)
-                               .arg(from.Via->Number);
+    // Formatted only when printed: every unit of the process sees every
+    // request.
+    const auto origin = [&] {
+        return QStringLiteral("%1 <- %2:%3 on %4 port %5")
+            .arg(UnitTag(u), CIPv4Text::Format(from.Address))
+            .arg(from.Number)
+            .arg(from.Via->Interface)
+            .arg(from.Via->Number);
+    };
     if (Now() < u.DeafUntil) {
-        Print(origin + QStringLiteral(" ignored: restarting"));
+        Print(origin() + QStringLiteral(" ignored: restarting"));
         return;
     }
     const bool needsSession = opcode != OP_DISCOVER && opcode != OP_LOGIN;
     if (needsSession && u.Sessions.find(client) == u.Sessions.end()) {
-        Print(origin + QStringLiteral(" ignored: %1 (opcode %2) from %3, which has no session")
-                           .arg(QString::fromLatin1(OpcodeName(opcode)))
-                           .arg(opcode)
-                           .arg(MacText(client)));
+        if (!m_options.Quiet)
+            Print(origin() + QStringLiteral(" ignored: %1 (opcode %2) from %3, which has no session")
+                                 .arg(QString::fromLatin1(OpcodeName(opcode)))
+                                 .arg(opcode)
+                                 .arg(MacText(client)));
         return;
     }
-    QByteArray plain = request;
+    if (const auto lost = u.Faults.LosesRequest(opcode)) {
+        if (!m_options.Quiet || opcode == OP_DISCOVER || needsSession)
+            Print(UnitTag(u) + QStringLiteral(" request %1 lost (fault %2)")
+                                   .arg(QString::fromLatin1(OpcodeName(opcode)), *lost));
+        return;
+    }
+    // Units that share a password decipher a request alike: once per
+    // password and datagram.
+    QByteArray &cached = m_plain[u.Model.Password];
+    if (cached.isNull()) {
+        cached = request;
+        cached.detach();
+        if (opcode != OP_DISCOVER)
+            Crypt(u.Model.Password, reinterpret_cast<std::uint8_t *>(cached.data()) + HEADER_SIZE,
+                  static_cast<std::size_t>(cached.size()) - HEADER_SIZE);
+    }
+    QByteArray plain = cached;
     auto *payload = reinterpret_cast<std::uint8_t *>(plain.data()) + HEADER_SIZE;
     const std::size_t length = static_cast<std::size_t>(plain.size()) - HEADER_SIZE;
-    if (opcode != OP_DISCOVER)
-        Crypt(u.Model.Password, payload, length);
-    PrintLines(origin, PacketText::Describe(plain, false));
+    if (!m_options.Quiet)
+        PrintLines(origin(), PacketText::Describe(plain, false));
     if (needsSession)
         Touch(u, client);
 
@@ -434,7 +481,8 @@ void CUnitEmulator::HandleLogin(Unit &u, const std::uint8_t *payload, std::size_
     }
     if (target && *target != u.Model.Mac && phrase) {
         if (!AnswerForeignLogin(u, *target)) {
-            Print(UnitTag(u) + QStringLiteral(" login for %1: not this unit, ignored").arg(MacText(*target)));
+            if (!m_options.Quiet)
+                Print(UnitTag(u) + QStringLiteral(" login for %1: not this unit, ignored").arg(MacText(*target)));
             return;
         }
         target = u.Model.Mac;
@@ -861,6 +909,8 @@ void CUnitEmulator::Transmit(const Peer &to, const QByteArray &wire, const QByte
             m_pcap->Sent(to.Via->Interface, to.Via->Number, dest, to.Number, wire);
     } else
         m_detachedReplies.append(wire);
+    if (m_options.Quiet && sent >= 0)
+        return;
     const bool survey = plain.size() > static_cast<qsizetype>(HDR_OPCODE)
                         && static_cast<std::uint8_t>(plain[HDR_OPCODE]) == OP_SITE_SURVEY;
     PrintLines(QStringLiteral("-> %1:%2 on %3%4%5")

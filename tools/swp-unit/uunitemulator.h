@@ -3,6 +3,7 @@
 #include "ufaultplan.h"
 #include "uunitmodel.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -23,6 +24,11 @@ struct EmulatorOptions
     bool ApplyAddress = false;  // move the interface's address on an IP change
     QString StatePath;          // empty: settings are not kept
     QString PcapPath;           // empty: nothing is captured
+    // Only what the units do (sessions, settings, faults), not every
+    // datagram, nor the requests a unit ignores as another unit's: a LAN
+    // of a thousand units would print a million lines per plan.
+    bool Quiet = false;
+    std::uint64_t Seed = 0; // of the loss faults' draws
 };
 
 // The units of one process on their UDP sockets. Requests arrive on every
@@ -110,6 +116,7 @@ private:
     void EndSession(Unit &u, const MacAddress &client, bool timedOut);
     void ApplyAddress(const QString &interface, const UnitIp &ip);
     void Changed();
+    void SaveNow();
 
     // Sends a reply (or an event) through the unit's faults.
     void Reply(Unit &u, const Peer &to, std::uint8_t opcode, QByteArray payload, int delayMs = 0);
@@ -129,4 +136,7 @@ private:
     std::unique_ptr<Port> m_detached;
     QList<QByteArray> m_detachedReplies;
     std::unique_ptr<CPcapTap> m_pcap;
+    QTimer *m_saveTimer = nullptr;
+    // The datagram being handled, deciphered by password.
+    QHash<QByteArray, QByteArray> m_plain;
 };

@@ -42,7 +42,8 @@ bool ParseMac(const QString &text, MacAddress &out, QString *error)
 
 MacAddress DefaultMac(int index)
 {
-    return {0x02, 0x50, 0x43, 0x00, 0x00, static_cast<std::uint8_t>(1 + index)};
+    const int n = 1 + index;
+    return {0x02, 0x50, 0x43, 0x00, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
 }
 
 namespace {
