@@ -109,8 +109,8 @@ if [ "$mode" = testmode ]; then
     echo "          in a network namespace of its own and can be walked through without a unit."
 fi
 
-# The quick installation guide is a folder named relative to the current
-# folder, as on the installation media: run from the product folder.
+# Run from the product folder, as from the installation media (the files the
+# INI file names are found beside the program wherever it is started).
 cd "$folder"
 if [ -n "$DISPLAY" ] || [ -n "$WAYLAND_DISPLAY" ]; then
     run_child $prefix ./swp-wizard

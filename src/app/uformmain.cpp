@@ -179,7 +179,20 @@ void TFormMain::EnterWirelessPart(LPARAM param)
     g_Var.IPSetupStep = 1;
     g_Var.NewIPSettings = g_Var.CurIPSettings;
     g_Var.Profile = g_Var.CurWlConfig;
-    Go(g_Var.DeviceMode == DEVICE_AP ? pgSetWlMethod : pgWlProfile, DIR_FORWARD, param);
+    GoWireless(param);
+}
+
+void TFormMain::GoWireless(LPARAM param)
+{
+    if (g_Var.DeviceMode == DEVICE_AP) {
+        Go(pgSetWlMethod, DIR_FORWARD, param);
+        return;
+    }
+    // A bridge reaches the profile from here without a network picked from
+    // the survey: it is typed by hand, and Back retraces the way it came
+    // (the survey is one more Back away).
+    g_Var.WlSetupMethod = 2;
+    Go(pgWlProfile, DIR_FORWARD, param);
 }
 
 void TFormMain::NavigateNext(LPARAM param)
@@ -204,7 +217,7 @@ void TFormMain::NavigateNext(LPARAM param)
             else
                 EnterWirelessPart(param);
         } else if (g_Var.IPSetupStep == 1) {
-            go(g_Var.DeviceMode == DEVICE_AP ? pgSetWlMethod : pgWlProfile);
+            GoWireless(param);
         }
         break;
     case pgDevIPCfg: EnterWirelessPart(param); break;
@@ -253,7 +266,7 @@ void TFormMain::NavigateBack(LPARAM param)
             back(pgSetWlMethod);
         else if (g_Var.WlSetupMethod == 1)
             back(pgSiteSurvey);
-        else if (g_Var.WlSetupMethod == 2)
+        else // typed by hand, or a way in that set no method: never a dead end
             back(SetIPSelected() ? pgDevIPCfg : pgSetupMethod);
         break;
     case pgWPSMethod:

@@ -75,6 +75,8 @@ private:
     void Go(TPage which, int direction, LPARAM param);
     int SlotOf(const TFrameBase *page) const;
     void EnterWirelessPart(LPARAM param);
+    // The first page of the wireless part for the device mode.
+    void GoWireless(LPARAM param);
     void AskExit();
 
     std::array<TFrameBase *, PageCount> m_pages{};

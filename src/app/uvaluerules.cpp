@@ -26,6 +26,13 @@ bool UsableHost(std::uint32_t a, std::uint32_t m)
     return host != 0 && host != ~m;
 }
 
+std::uint32_t CorrectedHostAddress(std::uint32_t a, std::uint32_t m)
+{
+    if (ValidMask(m) && (a & ~m) == ~m && (a & 0xFFu) == 0xFFu)
+        return a - 1;
+    return a;
+}
+
 std::optional<TValueFailure> CheckStaticIp(const TStaticIpEntry &e)
 {
     if (!e.Address || !UsableAddress(*e.Address))

@@ -22,6 +22,12 @@ bool ValidMask(std::uint32_t m);
 // The host part under the mask is neither all zeros nor all ones.
 bool UsableHost(std::uint32_t a, std::uint32_t m);
 
+// The host-255 correction: the broadcast address of the subnet under the
+// mask, when it ends in .255, becomes the address below it (x.x.x.254). Any
+// other address (10.0.0.255 under 255.255.0.0 is a host like any other), and
+// any address under a value that is no mask, stays as it is.
+std::uint32_t CorrectedHostAddress(std::uint32_t a, std::uint32_t m);
+
 // A static address as entered: each address is absent when its box is not
 // completely filled; the gateway may also be left empty (no gateway).
 struct TStaticIpEntry

@@ -18,8 +18,11 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <utility>
 
@@ -199,16 +202,28 @@ void TFormAutorun::BtnUG_UGClick()
 
 void TFormAutorun::BtnUG_QIGClick()
 {
-    // Passed as written: a relative folder is found from the current folder
-    // (the media's root when started from there).
-    CShell::Instance().Open(g_Var.Ini ? g_Var.Ini->ReadString("Product", "QIG", "QIG") : QStringLiteral("QIG"));
+    OpenBesideProgram(g_Var.Ini ? g_Var.Ini->ReadString("Product", "QIG", "QIG") : QStringLiteral("QIG"), "ER_FILE_QIG",
+                      "Unable to open the quick installation guide.");
 }
 
 void TFormAutorun::BtnProductRegClick()
 {
     const QString target = g_Var.Ini ? g_Var.Ini->ReadString("Product", "ProductReg", "") : QString();
     if (!target.isEmpty())
-        CShell::Instance().Open(target);
+        OpenBesideProgram(target, "ER_FILE_Reg", "Unable to open the product registration page.");
+}
+
+void TFormAutorun::OpenBesideProgram(const QString &target, const char *key, const char *englishDefault)
+{
+    // A file or folder named by the INI file lies beside the program, wherever
+    // the program was started from (the desktop menu, a terminal elsewhere);
+    // an address (scheme://...) goes to the desktop as it is.
+    const bool address = target.contains(QLatin1String("://")) || target.startsWith(QLatin1String("mailto:"));
+    const QString path = address || QDir::isAbsolutePath(target) ? target : g_Var.AppPath + target;
+    if ((address || QFileInfo::exists(path)) && CShell::Instance().Open(path))
+        return;
+    DebugPrintf("TFormAutorun cannot open %s", qPrintable(path));
+    QMessageBox::information(this, g_Var.MsgTitle, g_Var.Message(key, englishDefault));
 }
 
 void TFormAutorun::BtnExitClick()

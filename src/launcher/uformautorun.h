@@ -52,6 +52,9 @@ protected:
 
 private:
     void BuildWizard();
+    // Opens a file or folder named relative to the program's folder (or an
+    // address); says so with the message of that key when it cannot.
+    void OpenBesideProgram(const QString &target, const char *key, const char *englishDefault);
 
     std::function<void()> m_wizardBuilder;
     bool m_painted = false;

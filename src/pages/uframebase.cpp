@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QRadioButton>
 
 TFrameBase::TFrameBase(QWidget *parent) : QFrame(parent)
 {
@@ -85,6 +86,19 @@ void TFrameBase::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
+QWidget *TFrameBase::CheckedInGroup(QWidget *w)
+{
+    // Tab into a group of radio buttons lands on the chosen one; the focus
+    // placed on entering a page does the same, not on a choice not made.
+    auto *radio = qobject_cast<QRadioButton *>(w);
+    if (!radio || radio->isChecked() || !radio->autoExclusive() || !radio->parentWidget())
+        return w;
+    for (QRadioButton *other : radio->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly))
+        if (other->isChecked() && other->autoExclusive() && other->isVisible() && other->isEnabled())
+            return other;
+    return w;
+}
+
 void TFrameBase::FocusFirstControl()
 {
     QWidget *window = this->window();
@@ -106,7 +120,7 @@ void TFrameBase::FocusFirstControl()
         // The buttons along the bottom come last: Enter on a focused button
         // presses that button, and a first Enter should go on, not exit.
         if (!qobject_cast<QPushButton *>(w)) {
-            w->setFocus(Qt::TabFocusReason);
+            CheckedInGroup(w)->setFocus(Qt::TabFocusReason);
             return;
         }
         if (!firstButton)

@@ -48,6 +48,9 @@ public:
     // default button when it has no other control, unless the focus is on
     // the page already (the page chose where it goes).
     void FocusFirstControl();
+    // The checked radio button of w's group when w is an unchecked one of
+    // it; w otherwise.
+    static QWidget *CheckedInGroup(QWidget *w);
 
 protected:
     void SetDefaultButton(QAbstractButton *button);

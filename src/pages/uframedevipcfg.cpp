@@ -199,11 +199,11 @@ void TFrameDevIPCfg::BtnNextClick()
     IpConfig &n = g_Var.NewIPSettings;
     n.IP_MODE = RBtnDHCP->isChecked() ? 1 : 0;
 
-    QString address = IPEditIP->Text();
-    const qsizetype dot = address.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0 && address.mid(dot + 1) == QLatin1String("255")) {
-        address[address.size() - 1] = QLatin1Char('4');
-        IPEditIP->SetText(address);
+    if (AllFieldsFilled(IPEditIP) && AllFieldsFilled(IPEditMask)) {
+        const std::uint32_t address = BoxAddress(IPEditIP);
+        const std::uint32_t corrected = CorrectedHostAddress(address, BoxAddress(IPEditMask));
+        if (corrected != address)
+            IPEditIP->SetText(CIPv4Text::Format(corrected));
     }
 
     if (const auto failure = Validate()) {

@@ -56,6 +56,8 @@ TFrameDevList::TFrameDevList(QWidget *parent)
         if (QTreeWidgetItem *current = LvDevList->currentItem())
             LvDevList->scrollToItem(current);
     });
+    // The address column runs to the list's edge: no empty header beside it.
+    LvDevList->header()->setStretchLastSection(true);
     QFont listFont = LvDevList->font();
     listFont.setFamily(QStringLiteral("Tahoma"));
     listFont.setPixelSize(13);

@@ -397,9 +397,9 @@ void CUnitSession::ArmWait(int timeout)
 {
     timeout = ScaledWait(timeout);
     if (timeout > 0) {
-        // A running wait goes on unless its interval changes.
-        if (!TimerWait.isActive() || TimerWait.interval() != timeout)
-            TimerWait.start(timeout);
+        // Every request gets its whole wait: one that ran on from an earlier
+        // request of the same length would end the new one early.
+        TimerWait.start(timeout);
     } else {
         // No wait: a wait still running for an earlier request would
         // otherwise end with a time-out that no request is waiting for.

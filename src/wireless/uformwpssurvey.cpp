@@ -57,7 +57,19 @@ TFormWPSSurvey::TFormWPSSurvey(QWidget *parent)
     MarkEmbeddedPage(FrameWPSSiteSurvey1);
     BtnSelect->raise();
     BtnCancel->raise();
-    connect(BtnSelect, &QPushButton::clicked, this, [this] { done(1); });
+    // Select hands back the chosen network: with none chosen it would empty
+    // the name the user may already have typed.
+    BtnSelect->setEnabled(false);
+    TSurveyListView *list = FrameWPSSiteSurvey1->SurveyList;
+    const auto follow = [this, list] { BtnSelect->setEnabled(list->Selected() != nullptr); };
+    connect(list, &QTreeWidget::itemSelectionChanged, this, follow);
+    // A new survey empties the list without a word about the selection.
+    connect(list->model(), &QAbstractItemModel::modelReset, this, follow);
+    connect(list->model(), &QAbstractItemModel::rowsRemoved, this, follow);
+    connect(BtnSelect, &QPushButton::clicked, this, [this] {
+        if (FrameWPSSiteSurvey1->SurveyList->Selected())
+            done(1);
+    });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(2); });
     if (g_Var.Ini) {
         TIniLock ini(*g_Var.Ini);

@@ -119,6 +119,9 @@ void TFrameWlModeSel::AfterEnter(TFrameBase *fromPage, int direction, LPARAM par
 
 void TFrameWlModeSel::ShowMode()
 {
+    // The mode read back may check the other button: a focus on the choice
+    // goes with it.
+    const bool focused = RBtnAPMode->hasFocus() || RBtnWirelessBridge->hasFocus();
     if (g_Var.DeviceMode == DEVICE_AP) {
         RBtnAPMode->setChecked(true);
         DebugPrintf("g_Var.DeviceMode DEVICE_AP");
@@ -128,39 +131,49 @@ void TFrameWlModeSel::ShowMode()
     } else {
         DebugPrintf("g_Var.DeviceMode != DEVICE_AP, DEVICE_WBRIDGE");
     }
+    if (focused)
+        CheckedInGroup(RBtnAPMode)->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrameWlModeSel::BtnNextClick()
 {
-    if (RBtnAPMode->isChecked() && g_Var.DeviceMode != DEVICE_AP) {
-        g_Var.DeviceMode = DEVICE_AP;
-        ChangeMode();
-    } else if (RBtnWirelessBridge->isChecked() && g_Var.DeviceMode != DEVICE_WBRIDGE) {
-        g_Var.DeviceMode = DEVICE_WBRIDGE;
-        ChangeMode();
-    } else {
+    const std::int32_t chosen = RBtnAPMode->isChecked()           ? DEVICE_AP
+                                : RBtnWirelessBridge->isChecked() ? DEVICE_WBRIDGE
+                                                                  : g_Var.DeviceMode;
+    if (chosen != g_Var.DeviceMode)
+        ChangeMode(chosen);
+    else
         Navigate(NAV_NEXT);
-    }
 }
 
-void TFrameWlModeSel::ChangeMode()
+void TFrameWlModeSel::ChangeMode(std::int32_t chosen)
 {
+    const std::int32_t unitMode = g_Var.DeviceMode;
+    m_wanted = chosen;
+    g_Var.DeviceMode = chosen;
     m_retry = true;
     const int result = m_run.Run(this, [this] { StartChange(); });
     if (result == 1) {
         Navigate(NAV_NEXT);
         return;
     }
+    // The unit kept its mode (or said which one it has in its read-back):
+    // the pages after this one must not work with the one it refused, and
+    // Next on the same choice asks it again. Test mode goes on as chosen.
+    if (!g_Var.NonWorking && g_Var.DeviceMode == chosen)
+        g_Var.DeviceMode = unitMode;
     ShowMessageKey(this, "ER_CONNECT", "Unable to connect to the device.");
-    if (g_Var.NonWorking)
+    if (g_Var.NonWorking) {
+        g_Var.DeviceMode = chosen;
         Navigate(NAV_NEXT);
+    }
 }
 
 void TFrameWlModeSel::StartChange()
 {
     TFormUDP *udp = FormUDP();
     if (udp && udp->LoggedIn) {
-        if (!udp->SendSetMode(28000, g_Var.DeviceMode))
+        if (!udp->SendSetMode(28000, m_wanted))
             m_run.End(2);
     } else if (udp && m_retry) {
         m_retry = false;
@@ -205,7 +218,7 @@ void TFrameWlModeSel::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
         switch (code) {
         case REQ_LOGIN:
             if (lParam != 0 && udp)
-                udp->SendSetMode(28000, g_Var.DeviceMode);
+                udp->SendSetMode(28000, m_wanted);
             else
                 m_run.End(2);
             break;
@@ -217,6 +230,13 @@ void TFrameWlModeSel::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam)
             break;
         case REQ_GET_CONFIG:
             WaitPumping(static_cast<std::uint32_t>(ReadBackPauseMs));
+            // A unit that took the request but reads back another mode did
+            // not change: the choice stays on screen for Next to try again.
+            if (g_Var.DeviceMode != m_wanted) {
+                DebugPrintf("  read back mode %d, not %d", g_Var.DeviceMode, m_wanted);
+                m_run.End(2);
+                break;
+            }
             ShowMode();
             m_run.End(1);
             break;

@@ -46,10 +46,11 @@ protected:
 
 private:
     void ShowMode();
-    void ChangeMode();
+    void ChangeMode(std::int32_t chosen);
     void StartChange();
     void HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
 
     TProgressRun m_run;
     bool m_retry = false;
+    std::int32_t m_wanted = 0; // the mode being set
 };

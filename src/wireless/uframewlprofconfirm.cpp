@@ -4,6 +4,7 @@
 #include "app/uglobalvar.h"
 #include "app/uutility.h"
 #include "controls/utrifacebtn.h"
+#include "controls/uwraplabel.h"
 #include "pages/upageskin.h"
 #include "platform/uipv4text.h"
 #include "protocol/uformudp.h"
@@ -110,7 +111,9 @@ TFrameWlProfConfirm::TFrameWlProfConfirm(QWidget *parent)
     LbInfo2 = caption("LbInfo2", "");
     LblInfo2 = value(new QLabel, "LblInfo2");
     LbInfo3 = caption("LbInfo3", "");
-    LblInfo3 = value(new QLabel, "LblInfo3");
+    // The key row shows the key whole, on a second line when it needs one:
+    // this is where the user checks what will be sent.
+    LblInfo3 = static_cast<TWrapLabel *>(value(new TWrapLabel, "LblInfo3"));
     for (QLabel *heading : {LbNetworkInfo, LbWirelessInfo}) {
         QFont bold = heading->font();
         bold.setBold(true);
@@ -119,12 +122,8 @@ TFrameWlProfConfirm::TFrameWlProfConfirm(QWidget *parent)
     // The first heading starts a little below where the group box's frame
     // leaves room for its contents, so that it never sits on the border.
     LbNetworkInfo->setGeometry(20, GBox->contentsRect().top() + 3, 300, 16);
-    PlaceRows(true);
-
     LbComfirmMsg = caption("LbComfirmMsg", "Save or print your configuration settings (recommended)");
-    LbComfirmMsg->setGeometry(20, 226, 340, 16);
-    BtnSave->setGeometry(370, 223, 85, 21);
-    BtnPrint->setGeometry(468, 223, 85, 21);
+    PlaceRows(true);
 
     connect(BtnSave, &QPushButton::clicked, this, &TFrameWlProfConfirm::BtnSaveClick);
     connect(BtnPrint, &QPushButton::clicked, this, &TFrameWlProfConfirm::BtnPrintClick);
@@ -154,10 +153,27 @@ void TFrameWlProfConfirm::PlaceRows(bool networkShown)
     place(LbInfo1, LblInfo1, w + 73);
     place(LbInfo2, LblInfo2, w + 91);
     place(LbInfo3, LblInfo3, w + 109);
+    // A key longer than the value column starts right after its caption
+    // (a 64-digit key then fits one line), and wraps when it is longer
+    // still; the line about saving makes room below it.
+    const int right = GBox->width() - 12;
+    if (LblInfo3->fontMetrics().horizontalAdvance(LblInfo3->text()) > right - LblInfo3->x()) {
+        const int left = LbInfo3->x() + LbInfo3->fontMetrics().horizontalAdvance(LbInfo3->text()) + 8;
+        LblInfo3->setGeometry(left, w + 109, right - left, 16);
+    }
+    LblInfo3->resize(LblInfo3->width(), std::max(16, LblInfo3->HeightFor(LblInfo3->width())));
+    PlaceSaveRow(LblInfo3->height() - 16);
     for (QWidget *row : {static_cast<QWidget *>(LbNetworkInfo), static_cast<QWidget *>(LbIP),
                          static_cast<QWidget *>(LblIP), static_cast<QWidget *>(LbMask), static_cast<QWidget *>(LblMask),
                          static_cast<QWidget *>(LbGateway), static_cast<QWidget *>(LblGateway)})
         row->setVisible(networkShown);
+}
+
+void TFrameWlProfConfirm::PlaceSaveRow(int down)
+{
+    LbComfirmMsg->setGeometry(20, SaveRowTop + 3 + down, 340, 16);
+    BtnSave->setGeometry(370, SaveRowTop + down, 85, 21);
+    BtnPrint->setGeometry(468, SaveRowTop + down, 85, 21);
 }
 
 bool TFrameWlProfConfirm::NetworkShown() const
@@ -174,7 +190,7 @@ bool TFrameWlProfConfirm::CanEnter(TFrameBase *fromPage, int direction, LPARAM p
 
 void TFrameWlProfConfirm::FillSummary()
 {
-    for (QLabel *label : {LbInfo1, LblInfo1, LbInfo2, LblInfo2, LbInfo3, LblInfo3})
+    for (QLabel *label : std::initializer_list<QLabel *>{LbInfo1, LblInfo1, LbInfo2, LblInfo2, LbInfo3, LblInfo3})
         label->clear();
     LblIP->setText(Dotted(g_Var.NewIPSettings.LAN_IP));
     LblMask->setText(Dotted(g_Var.NewIPSettings.LAN_NETMASK));
@@ -184,6 +200,13 @@ void TFrameWlProfConfirm::FillSummary()
     LblSSID->setText(SsidText(FieldText(p.WL_SSID)));
     LblWirelessMode->setText(WirelessModeName(p.WL_WIRELESS_MODE));
     LblSecurity->setText(SecurityName(p.WL_SECURITY_MODE));
+    // An access point that had security and is to have none says so here,
+    // where the user checks what will be sent (and in the saved file and the
+    // print, which take these words).
+    const std::int32_t now = g_Var.CurWlConfig.WL_SECURITY_MODE;
+    if (g_Var.DeviceMode == DEVICE_AP && p.WL_SECURITY_MODE == 0 && now != 0 && !SecurityName(now).isEmpty())
+        LblSecurity->setText(ConfirmText("SecurityNow", "%1 (now: %2)")
+                                 .arg(SecurityName(p.WL_SECURITY_MODE), SecurityName(now)));
     if (p.WL_SECURITY_MODE == 1) {
         LbInfo1->setText(ConfirmText("LbWEPMode", "WEP Key Length:"));
         LblInfo1->setText(WepLengthName(p.WL_WEPKEY_LEN));
@@ -344,6 +367,7 @@ QPrinter &TFrameWlProfConfirm::Printer()
 bool TFrameWlProfConfirm::StoreValues()
 {
     m_retry = true;
+    m_appliedMode = g_Var.DeviceMode;
     if (m_run.Run(this, [this] { StartApply(); }) == 1)
         return true;
     ShowMessageKey(this, "ER_CONNECT", "Unable to connect to the device.");
@@ -386,6 +410,14 @@ void TFrameWlProfConfirm::HandleMessage(unsigned msg, WPARAM wParam, LPARAM lPar
     if (!udp)
         return;
     const int code = static_cast<int>(wParam);
+    // The read-back ends the apply; a unit that reads back another mode
+    // than the one whose settings were sent has not taken them as meant
+    // (a station profile on an access point).
+    if (msg == UM_UDP_REPLY && code == REQ_GET_CONFIG && g_Var.DeviceMode != m_appliedMode) {
+        DebugPrintf("  read back mode %d, settings were for %d", g_Var.DeviceMode, m_appliedMode);
+        m_run.End(2);
+        return;
+    }
     if (!HandleSettingsExchange(m_run, m_retry, msg, code, lParam, {REQ_WL_SETTING, REQ_WL_STATION_SETTING},
                                 [this] { StartApply(); }))
         return;

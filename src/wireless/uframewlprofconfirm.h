@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/uwraplabel.h"
 #include "pages/uprogressrun.h"
 #include "uframewlprofpage.h"
 #include "uprintmodule.h"
@@ -44,7 +45,8 @@ public:
     QLabel *LbSecurity, *LblSecurity;
     QLabel *LbInfo1, *LblInfo1;
     QLabel *LbInfo2, *LblInfo2;
-    QLabel *LbInfo3, *LblInfo3;
+    QLabel *LbInfo3;
+    TWrapLabel *LblInfo3;
     QLabel *LbComfirmMsg;
     TTrifaceBtn *BtnSave;
     TTrifaceBtn *BtnPrint;
@@ -84,11 +86,15 @@ private:
     QList<TRow> ItemRows() const;
     void FillSummary();
     void PlaceRows(bool networkShown);
+    // The line about saving with its buttons, moved down by that much.
+    void PlaceSaveRow(int down);
+    static constexpr int SaveRowTop = 223;
     void StartApply();
     void HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
 
     TProgressRun m_run;
     bool m_retry = false;
+    std::int32_t m_appliedMode = 0; // the device mode the settings were sent for
     TPrintModule m_print;
     std::unique_ptr<QPrinter, void (*)(QPrinter *)> m_printer{nullptr, nullptr};
 };

@@ -60,6 +60,7 @@ TSurveyItem::TSurveyItem(const SurveyEntry &entry, bool wpsList)
     setData(ColIcon, Qt::AccessibleTextRole,
             entry.Authentication != 0 ? QStringLiteral("Secured") : QStringLiteral("Open"));
     setText(1, SsidText(entry.Ssid));
+    setData(1, Qt::ToolTipRole, text(1));
     setText(2, QString::number(entry.Channel));
     setText(3, QStringLiteral("%1%").arg(entry.Signal));
     setText(4, EncryptionText(entry.Encryption));
@@ -86,10 +87,11 @@ TSurveyListView::TSurveyListView(QWidget *parent, bool wpsList) : TSortListView(
     // The WPS window's list is narrower: its SSID column gives way so that
     // the BSSID keeps clear of the list's edge, also beside a scroll bar.
     static const int widths[] = {30, 115, 50, 60, 70, 80, 110};
-    for (int i = 0; i < 7; ++i)
-        setColumnWidth(i, widths[i]);
+    std::copy(std::begin(widths), std::end(widths), m_widths.begin());
     if (wpsList)
-        setColumnWidth(1, 95);
+        m_widths[1] = 95;
+    for (int i = 0; i < 7; ++i)
+        setColumnWidth(i, m_widths[i]);
     header()->setStretchLastSection(false);
     headerItem()->setTextAlignment(2, Qt::AlignCenter);
     headerItem()->setTextAlignment(4, Qt::AlignCenter);
@@ -124,7 +126,25 @@ void TSurveyListView::AddEntries(const QList<SurveyEntry> &entries)
         item->setSizeHint(ColIcon, rowSize);
         addTopLevelItem(item);
     }
+    FitSecurityColumns();
     SortItems();
+}
+
+void TSurveyListView::FitSecurityColumns()
+{
+    // The encryption and authentication words say what a network asks for:
+    // their columns take the longest one listed whole, and the network name
+    // (whose cell tells it whole in a tooltip) gives up the room.
+    const QFontMetrics fm = viewport()->fontMetrics();
+    int taken = 0;
+    for (int column : {4, 5}) {
+        int need = m_widths[column];
+        for (int i = 0; i < topLevelItemCount(); ++i)
+            need = std::max(need, fm.horizontalAdvance(topLevelItem(i)->text(column)) + 11);
+        setColumnWidth(column, need);
+        taken += need - m_widths[column];
+    }
+    setColumnWidth(1, std::max(m_widths[1] - taken, 40));
 }
 
 int TSurveyListView::RowHeight() const
@@ -279,6 +299,11 @@ bool TSurveyRun::Message(unsigned msg, std::uintptr_t wParam, std::intptr_t lPar
         return false;
     QList<SurveyEntry> entries;
     if (TFormUDP *udp = FormUDP()) {
+        // No answer to a survey: the unit may have ended the session without
+        // a word. The next Refresh logs in afresh instead of asking a unit
+        // that no longer listens to this session.
+        if (msg == UM_UDP_TIMEOUT && wParam == REQ_SITE_SURVEY && udp->LoggedIn)
+            udp->SendLogout(0);
         if (WpsOnly)
             udp->GetWpsSurveyList(entries);
         else

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QList>
 #include <QTreeWidgetItem>
+#include <array>
 
 // Texts of the survey codes. The WPS survey names only the pre-shared key
 // authentications.
@@ -73,5 +74,8 @@ protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    void FitSecurityColumns();
+
     bool m_wpsList;
+    std::array<int, 7> m_widths{}; // as first laid out
 };

@@ -17,6 +17,7 @@
 #include "../guitest.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -342,6 +343,8 @@ private slots:
         auto owned = std::make_unique<TNotingShell>();
         TNotingShell *shell = owned.get();
         CShell::Install(std::move(owned));
+        // The quick guide's folder beside the program.
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("QIG")));
         TFormAutorun launcher;
         launcher.show();
         // Presented as a window, not as a filler.
@@ -357,7 +360,7 @@ private slots:
             ->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(launcher.BtnUG_QIG->isVisible());
         link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(shell->Opened, QStringList{QStringLiteral("QIG")});
+        QCOMPARE(shell->Opened, QStringList{m_dir->filePath(QStringLiteral("QIG"))});
         launcher.hide();
         CShell::Install(nullptr);
     }

@@ -210,7 +210,10 @@ private slots:
         row("profile, bridge, picked") << int(P::pgWlProfile) << 1 << 2 << 1 << false << true << int(P::pgSiteSurvey) << B;
         row("profile, bridge, by hand, static") << int(P::pgWlProfile) << 1 << 2 << 2 << true << true << int(P::pgDevIPCfg) << B;
         row("profile, bridge, by hand, DHCP") << int(P::pgWlProfile) << 1 << 2 << 2 << false << true << int(P::pgSetupMethod) << B;
-        row("profile, bridge, other") << int(P::pgWlProfile) << 1 << 2 << 0 << false << true << Stay << B;
+        // No method set (the unit was a bridge from the start): the profile was
+        // typed by hand, and Back goes the way it came.
+        row("profile, bridge, no method, DHCP") << int(P::pgWlProfile) << 1 << 2 << 0 << false << true << int(P::pgSetupMethod) << B;
+        row("profile, bridge, no method, static") << int(P::pgWlProfile) << 1 << 2 << 0 << true << true << int(P::pgDevIPCfg) << B;
         row("WPS, AP: forward entry") << int(P::pgWPSMethod) << 1 << 1 << 0 << false << true << int(P::pgSetWlMethod) << F;
         row("WPS, bridge") << int(P::pgWPSMethod) << 1 << 2 << 0 << false << true << int(P::pgSiteSurvey) << B;
         row("final") << int(P::pgSuccess) << 1 << 1 << 0 << false << true << int(P::pgWlModeSel) << B;
@@ -248,6 +251,43 @@ private slots:
         QCOMPARE(g_Var.NewIPSettings.LAN_IP, 0x0A000001u);
         QCOMPARE(FieldText(g_Var.Profile.WL_SSID), QStringLiteral("unit-net"));
         QCOMPARE(form.CurrentSlot(), refused ? int(P::pgSetupMethod) : int(P::pgSetWlMethod));
+    }
+
+    // A bridge that comes to the profile from the setup method or IP page
+    // has no network picked from the survey: the profile is one typed by
+    // hand, whatever method an earlier run left, and Back leads back out.
+    void bridgeProfileByHand_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("ipStep");
+        QTest::addColumn<bool>("setIP");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<int>("backTo");
+        QTest::newRow("DHCP, no method yet") << int(P::pgSetupMethod) << 0 << false << 0 << int(P::pgSetupMethod);
+        QTest::newRow("DHCP, after a picked network") << int(P::pgSetupMethod) << 0 << false << 1 << int(P::pgSetupMethod);
+        QTest::newRow("static address") << int(P::pgDevIPCfg) << 0 << true << 0 << int(P::pgDevIPCfg);
+        QTest::newRow("wireless only, after a picked network") << int(P::pgSetupMethod) << 1 << false << 1 << int(P::pgSetupMethod);
+    }
+
+    void bridgeProfileByHand()
+    {
+        QFETCH(int, from);
+        QFETCH(int, ipStep);
+        QFETCH(bool, setIP);
+        QFETCH(int, method);
+        QFETCH(int, backTo);
+        TTestFormMain form;
+        SetMainWindow(&form);
+        form.StandOn(from);
+        SetState(ipStep, DEVICE_WBRIDGE, method);
+        form.SetIP = setIP;
+        PostMessage(MainWindow(), UM_NAVIGATE, NAV_NEXT, 0);
+        QCoreApplication::sendPostedEvents(&form);
+        QCOMPARE(form.CurrentSlot(), int(P::pgWlProfile));
+        QCOMPARE(g_Var.WlSetupMethod, 2);
+        PostMessage(MainWindow(), UM_NAVIGATE, NAV_BACK, 0);
+        QCoreApplication::sendPostedEvents(&form);
+        QCOMPARE(form.CurrentSlot(), backTo);
     }
 
     // The questions come first, then hide / notify, then show / notify;

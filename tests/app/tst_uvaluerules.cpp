@@ -25,6 +25,8 @@ class TestValueRules : public QObject
 private slots:
     void staticIp_data();
     void staticIp();
+    void hostCorrection_data();
+    void hostCorrection();
     void wirelessTexts_data();
     void wirelessTexts();
 };
@@ -75,6 +77,31 @@ void TestValueRules::staticIp()
     if (!local.isEmpty())
         e.LocalAddress = *Addr(local.toLatin1().constData());
     QCOMPARE(KeyOf(CheckStaticIp(e)), key);
+}
+
+void TestValueRules::hostCorrection_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("broadcast of a /24") << "192.168.1.255" << "255.255.255.0" << "192.168.1.254";
+    QTest::newRow("broadcast of a /16") << "172.16.255.255" << "255.255.0.0" << "172.16.255.254";
+    QTest::newRow("host .255 of a /16") << "10.0.0.255" << "255.255.0.0" << "10.0.0.255";
+    QTest::newRow("host .255 of a /8") << "10.1.2.255" << "255.0.0.0" << "10.1.2.255";
+    QTest::newRow("broadcast of a /25 ends in .127") << "192.168.1.127" << "255.255.255.128" << "192.168.1.127";
+    QTest::newRow("upper half of a /25") << "192.168.1.255" << "255.255.255.128" << "192.168.1.254";
+    QTest::newRow("no mask") << "192.168.1.255" << "0.0.0.0" << "192.168.1.255";
+    QTest::newRow("holes in the mask") << "192.168.1.255" << "255.0.255.0" << "192.168.1.255";
+    QTest::newRow("an ordinary host") << "192.168.1.20" << "255.255.255.0" << "192.168.1.20";
+}
+
+void TestValueRules::hostCorrection()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, mask);
+    QFETCH(QString, taken);
+    QCOMPARE(CorrectedHostAddress(*Addr(ip.toLatin1().constData()), *Addr(mask.toLatin1().constData())),
+             *Addr(taken.toLatin1().constData()));
 }
 
 void TestValueRules::wirelessTexts_data()

@@ -161,6 +161,8 @@ bool TestDissectorWalk::Walk(QString *why)
 
     m_sink = std::make_unique<MessageSink>();
     m_engine = std::make_unique<TFormUDP>();
+    // One discovery request, so that the rows can name the one reply.
+    m_engine->DiscoveryRounds().SetMaxRounds(1);
     if (!m_engine->SendDiscover(600, true) || !Expect(UM_UDP_TIMEOUT, REQ_DISCOVER, 0))
         return fail(QStringLiteral("discovery"));
     QList<DeviceInfo> devices;

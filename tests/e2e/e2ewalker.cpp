@@ -13,6 +13,7 @@
 #include "protocol/upacket.h"
 #include "wireless/uframesitesurvey.h"
 #include "wireless/uframewlprofconfirm.h"
+#include "wireless/uframewlprofile.h"
 #include "wireless/uframewpsmethod.h"
 #include "wireless/usurveylist.h"
 
@@ -63,6 +64,9 @@ const QStringList FaultChoices{
     QStringLiteral("delay:300@login"),          QStringLiteral("twice@login"),
     QStringLiteral("drop-first:1@get-config"),  QStringLiteral("twice@get-config"),
     QStringLiteral("stray-event:end@get-config"), QStringLiteral("delay:400"),
+    // Refuses the mode change (and an access point's settings), takes a
+    // station profile all the same: what it reads back is not what was set.
+    QStringLiteral("refuse@set-config"),
 };
 
 // The class name of the nearest page (or window) above a widget.
@@ -85,6 +89,16 @@ template <typename T> T *Above(QWidget *w)
 bool Usable(const QWidget *w)
 {
     return w->isVisible() && w->isEnabled();
+}
+
+// A user reaches a control only when no modal window stands in front of it.
+// A step chosen a moment earlier may run once a box has come up (queued just
+// as a progress window closed, before the page's message opened): QTest's
+// events would reach the control through the box, which no mouse can.
+bool Reachable(const QWidget *w)
+{
+    const QWidget *modal = QApplication::activeModalWidget();
+    return Usable(w) && (!modal || w->window() == modal);
 }
 
 bool IsAscii(const QString &text)
@@ -221,6 +235,7 @@ bool CE2EWalker::Run(QString *error)
         return false;
     }
 
+    m_wizard->Main().installEventFilter(this);
     QTimer watch;
     watch.setTimerType(Qt::PreciseTimer);
     connect(&watch, &QTimer::timeout, this, &CE2EWalker::Watch);
@@ -386,10 +401,10 @@ void CE2EWalker::Act()
         choices << TChoice{weight, [this, p, window, at] {
                                // A click lands on whatever is at that spot by now: a
                                // second quick click may hit the next page's button.
-                               if (p && Usable(p))
+                               if (p && Reachable(p))
                                    Press(p);
                                else if (auto *there = window ? Above<QAbstractButton>(window->childAt(at)) : nullptr;
-                                        there && Usable(there))
+                                        there && Reachable(there))
                                    Press(there);
                            }};
     }
@@ -398,7 +413,7 @@ void CE2EWalker::Act()
             continue;
         QPointer<QTreeWidget> p(t);
         choices << TChoice{5, [this, p] {
-                               if (p && Usable(p))
+                               if (p && Reachable(p))
                                    PickRow(p);
                            }};
     }
@@ -407,7 +422,7 @@ void CE2EWalker::Act()
             continue;
         QPointer<QLineEdit> p(e);
         choices << TChoice{3, [this, p] {
-                               if (p && Usable(p))
+                               if (p && Reachable(p))
                                    Type(p);
                            }};
     }
@@ -417,7 +432,7 @@ void CE2EWalker::Act()
         QPointer<QComboBox> p(c);
         const int index = m_rng.bounded(c->count());
         choices << TChoice{2, [this, p, index] {
-                               if (!p || !Usable(p))
+                               if (!p || !Reachable(p))
                                    return;
                                Note(QStringLiteral("%1: pick \"%2\"").arg(OwnerName(p), p->itemText(index)));
                                p->setCurrentIndex(index);
@@ -433,7 +448,7 @@ void CE2EWalker::Act()
                 && !qobject_cast<QComboBox *>(e->parentWidget())) {
                 QPointer<QLineEdit> p(e);
                 forward = [this, p] {
-                    if (p && Usable(p))
+                    if (p && Reachable(p))
                         Type(p);
                 };
             }
@@ -441,7 +456,7 @@ void CE2EWalker::Act()
             if (!forward && Usable(t) && t->topLevelItemCount() > 0 && t->selectedItems().isEmpty()) {
                 QPointer<QTreeWidget> p(t);
                 forward = [this, p] {
-                    if (p && Usable(p))
+                    if (p && Reachable(p))
                         PickRow(p);
                 };
             }
@@ -451,7 +466,7 @@ void CE2EWalker::Act()
             if (!forward && Usable(b) && onward.contains(b->objectName())) {
                 QPointer<QAbstractButton> p(b);
                 forward = [this, p] {
-                    if (p && Usable(p))
+                    if (p && Reachable(p))
                         Press(p);
                 };
             }
@@ -494,7 +509,7 @@ void CE2EWalker::Press(QAbstractButton *button)
             a.SsidShown = confirm->LblSSID->text();
             for (const auto &[caption, value] : {std::pair{confirm->LbInfo1, confirm->LblInfo1},
                                                  std::pair{confirm->LbInfo2, confirm->LblInfo2},
-                                                 std::pair{confirm->LbInfo3, confirm->LblInfo3}})
+                                                 std::pair{confirm->LbInfo3, static_cast<QLabel *>(confirm->LblInfo3)}})
                 if (caption->text().startsWith(QLatin1String("Key")))
                     a.KeyShown = value->text();
             // A network picked from the survey and left as it was: the unit
@@ -680,6 +695,50 @@ void CE2EWalker::Watch()
     m_inWatch = false;
 }
 
+TFrameBase *CE2EWalker::SubPage() const
+{
+    auto *profile = qobject_cast<TFrameWlProfile *>(m_wizard->Current());
+    return profile ? profile->CurrentSubPage() : nullptr;
+}
+
+// Back and Next always lead somewhere: to another page (or sub-page), to a
+// message that says why not, or into a window that works on it. Exit is no
+// way on: a page that only Exit leaves is a dead end.
+bool CE2EWalker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == TMessageEvent::EventType() && m_acting) {
+        const auto *m = static_cast<const TMessageEvent *>(event);
+        if (m->Msg == UM_NAVIGATE && (m->WParam == NAV_NEXT || m->WParam == NAV_BACK) && m_wizard->Current()) {
+            // Looked at once the request has been handled (or has opened a
+            // window of its own); of two handled in a row, the later counts.
+            const bool queued = m_navigation.has_value();
+            m_navigation = TNavigation{m->WParam, m_wizard->Current(), SubPage(), m_wizard->Messages().size()};
+            if (!queued)
+                QTimer::singleShot(0, this, &CE2EWalker::CheckNavigation);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CE2EWalker::CheckNavigation()
+{
+    if (!m_navigation || !m_wizard)
+        return;
+    const TNavigation n = *m_navigation;
+    m_navigation.reset();
+    if (!n.Page || !m_wizard->Main().isVisible() || QApplication::activeModalWidget()
+        || m_wizard->Current() != n.Page || SubPage() != n.SubPage || m_wizard->Messages().size() != n.Messages)
+        return;
+    const QString where = QString::fromLatin1(n.Page->metaObject()->className())
+                          + (n.SubPage ? QStringLiteral(" / ") + QString::fromLatin1(n.SubPage->metaObject()->className())
+                                       : QString());
+    Found(QStringLiteral("Back and Next lead on"),
+          QStringLiteral("%1 on %2 left the wizard where it was, with nothing said (device mode %3, setup method %4)")
+              .arg(n.Kind == NAV_NEXT ? QStringLiteral("Next") : QStringLiteral("Back"), where)
+              .arg(g_Var.DeviceMode)
+              .arg(g_Var.WlSetupMethod));
+}
+
 bool CE2EWalker::Settled(QString *why) const
 {
     QWidget *modal = QApplication::activeModalWidget();
@@ -858,6 +917,13 @@ void CE2EWalker::CheckApplied()
         Found(QStringLiteral("the unit holds what the summary says"),
               QStringLiteral("%1 holds SSID %2, expected %3 (the summary shows \"%4\")")
                   .arg(a.Mac, Hex(ssid), Hex(*a.Ssid), a.SsidShown));
+    // The settings were meant for the mode the page showed; a unit in the
+    // other mode has not taken them as meant, and the run must say so.
+    const QString mode = state.value(QLatin1String("mode")).toString();
+    if (!mode.isEmpty() && mode != (a.Bridge ? QLatin1String("bridge") : QLatin1String("ap")))
+        Found(QStringLiteral("a run that reads back another mode does not succeed"),
+              QStringLiteral("%1 is in %2 mode, the %3 settings sent to it ended on the success page")
+                  .arg(a.Mac, mode, a.Bridge ? QStringLiteral("bridge's") : QStringLiteral("access point's")));
     const int security = held.value(QLatin1String("security")).toInt();
     const QString key = security == 1   ? held.value(QLatin1String("wepKey")).toString()
                         : security == 2 ? held.value(QLatin1String("wpaPassphrase")).toString()

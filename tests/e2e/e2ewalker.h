@@ -9,6 +9,8 @@
 
 #include "e2eharness.h"
 
+#include "platform/umessages.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -110,6 +112,9 @@ private:
     void CheckSave();
 
     // Invariants.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void CheckNavigation();
+    TFrameBase *SubPage() const;
     bool Settled(QString *why) const;
     void CheckStuck(qint64 now);
     void CheckPending(qint64 now);
@@ -165,6 +170,16 @@ private:
     int m_accepted = 0;
     qint64 m_successCheckAt = -1;
     void CheckSuccess();
+
+    // A Back or Next being handled: where the wizard stood when it came.
+    struct TNavigation
+    {
+        WPARAM Kind = 0;
+        QPointer<TFrameBase> Page;
+        QPointer<TFrameBase> SubPage;
+        qsizetype Messages = 0;
+    };
+    std::optional<TNavigation> m_navigation;
 
     bool m_ssidTyped = false;
     std::optional<TApply> m_apply;

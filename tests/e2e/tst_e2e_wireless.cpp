@@ -275,6 +275,37 @@ private slots:
 
     // A bridge surveys, lists by signal, connects to the picked network with
     // its key: the station profile reaches the unit.
+    // A unit already in bridge mode, configured by DHCP: the profile comes
+    // straight after the setup method page. Back leads out of it, and one
+    // more Back reaches the survey, where the network can be picked.
+    void bridgeProfileWayBack()
+    {
+        QTemporaryDir dir;
+        CE2EUnit unit(UnitConfig(dir, R"({"mode": "bridge", )" + Survey + "}"));
+        QString error;
+        QVERIFY2(unit.Start(&error), qPrintable(error));
+        CE2EWizard w;
+        LogIn(w);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(w.Page<TFrameSetupMethod>()->BtnNext, Qt::LeftButton);
+        QVERIFY(w.WaitForPage("TFrameWlProfile"));
+        auto *profile = w.Page<TFrameWlProfile>();
+        QCOMPARE(profile->CurrentSubPage(), profile->FrameWlProfSSID1);
+        QTest::mouseClick(profile->FrameWlProfSSID1->BtnBack, Qt::LeftButton);
+        QVERIFY(w.WaitForPage("TFrameSetupMethod"));
+        QTest::mouseClick(w.Page<TFrameSetupMethod>()->BtnBack, Qt::LeftButton);
+        QVERIFY(w.WaitForPage("TFrameSiteSurvey"));
+        auto *survey = w.Page<TFrameSiteSurvey>();
+        QVERIFY(E2E::WaitFor([&] { return survey->SurveyList->topLevelItemCount() == 3; }, 10000));
+        TSurveyListView *list = survey->SurveyList;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+        QTest::mouseClick(survey->BtnNext, Qt::LeftButton);
+        QVERIFY(w.WaitForPage("TFrameWlProfile"));
+        QCOMPARE(profile->FrameWlProfSSID1->EdtSSID->text(), QStringLiteral("home"));
+        QVERIFY(w.Messages().isEmpty());
+    }
+
     void bridgeSurveyConnect()
     {
         QTemporaryDir dir;

@@ -42,7 +42,24 @@ enum class Outcome {
     MessageOn, // test mode: the message, then the next page
 };
 
-constexpr double FaultWaitScale = 0.05;
+// The program's waits and the unit's delays of the table shrink together,
+// so every row keeps its order of events; Stretch sets how far. At a
+// twentieth of the real waits a busy machine (the sanitizer build beside
+// other builds) could miss a 250 ms login or a 350 ms survey that has no
+// retry, and a row failed by timing alone; at a tenth the shortest wait is
+// half a second.
+constexpr int Stretch = 2;
+constexpr double FaultWaitScale = 0.05 * Stretch;
+
+// A fault of the unit, with its delay (delay:MS) stretched as the waits are.
+QStringList Fault(const QString &text)
+{
+    static const QRegularExpression delay(QStringLiteral("^delay:(\\d+)"));
+    QString stretched = text;
+    if (const auto m = delay.match(text); m.hasMatch())
+        stretched.replace(0, m.capturedLength(), QStringLiteral("delay:%1").arg(m.captured(1).toInt() * Stretch));
+    return QStringList{QStringLiteral("--fault"), stretched};
+}
 
 using WlWalk::Survey;
 
@@ -207,9 +224,9 @@ private slots:
         // Survey rows: rows listed at first and after a click on Refresh.
         QTest::addColumn<QList<int>>("rows");
 
-        const auto fault = [](const QString &text) { return QStringList{QStringLiteral("--fault"), text}; };
+        const auto fault = [](const QString &text) { return Fault(text); };
         const auto idle = [](const QStringList &more = {}) {
-            return QStringList{QStringLiteral("--idle-timeout"), QStringLiteral("400")} + more;
+            return QStringList{QStringLiteral("--idle-timeout"), QString::number(400 * Stretch)} + more;
         };
         const QStringList port{QStringLiteral("--session-port"), QStringLiteral("6000")};
         const Outcome ok = Outcome::Success, msg = Outcome::Message, on = Outcome::MessageOn;
@@ -274,20 +291,22 @@ private slots:
         QTest::newRow("mode: session port changed") << M << port << false << false << ok << 1 << none;
 
         // The survey has no retry: without a reply in time the list shows
-        // what the engine holds; the next Refresh surveys again.
+        // what the engine holds and the session is let go; the next Refresh
+        // logs in and surveys again.
         const Exchange S = Exchange::Survey;
-        QTest::newRow("survey: first reply lost") << S << fault("drop-first:1@site-survey") << false << false << ok << 1 << QList<int>{0, 3};
-        QTest::newRow("survey: every reply lost") << S << fault("drop-all@site-survey") << false << false << ok << 1 << QList<int>{0, 0};
-        QTest::newRow("survey: reply past the time-out") << S << fault("delay:2000@site-survey") << false << false << ok << 1 << QList<int>{0, 0};
+        QTest::newRow("survey: first reply lost") << S << fault("drop-first:1@site-survey") << false << false << ok << 2 << QList<int>{0, 3};
+        QTest::newRow("survey: every reply lost") << S << fault("drop-all@site-survey") << false << false << ok << 2 << QList<int>{0, 0};
+        QTest::newRow("survey: reply past the time-out") << S << fault("delay:2000@site-survey") << false << false << ok << 2 << QList<int>{0, 0};
         QTest::newRow("survey: reply twice") << S << fault("twice@site-survey") << false << false << ok << 1 << QList<int>{3, 3};
-        QTest::newRow("survey: reply from another unit") << S << fault(OtherMac + "@site-survey") << false << false << ok << 1 << QList<int>{0, 0};
-        QTest::newRow("survey: check 1, short") << S << fault("malformed:short@site-survey") << false << false << ok << 1 << QList<int>{0, 0};
+        QTest::newRow("survey: reply from another unit") << S << fault(OtherMac + "@site-survey") << false << false << ok << 2 << QList<int>{0, 0};
+        QTest::newRow("survey: check 1, short") << S << fault("malformed:short@site-survey") << false << false << ok << 2 << QList<int>{0, 0};
         // The reply is whole entries; a piece of one more at its end is left out.
         QTest::newRow("survey: a partial entry at the end") << S << fault("malformed:tlv@site-survey") << false << false << ok << 1 << QList<int>{3, 3};
         // Logged out by the unit's event, the page logs in before it surveys.
         QTest::newRow("survey: session ended while the user waits") << S << idle() << false << true << ok << 2 << QList<int>{3, 3};
-        // Without the event the requests go unanswered: an empty list.
-        QTest::newRow("survey: session ended, event lost") << S << idle(fault("drop-all@6")) << false << true << ok << 1 << QList<int>{0, 0};
+        // Without the event the survey goes unanswered: an empty list, and
+        // Refresh logs in afresh.
+        QTest::newRow("survey: session ended, event lost") << S << idle(fault("drop-all@6")) << false << true << ok << 2 << QList<int>{0, 3};
         QTest::newRow("survey: session port changed") << S << port << false << false << ok << 1 << QList<int>{3, 3};
 
         // WPS: the request is retried once through a logout and login; then
@@ -337,17 +356,27 @@ private slots:
 
         // The delays of the table are chosen against waits at a twentieth of
         // their real length (login 250 ms, settings 1600 ms, mode 1400 ms,
-        // survey 350 ms, WPS request 500 ms, configuration read 750 ms).
+        // survey 350 ms, WPS request 500 ms, configuration read 750 ms); both
+        // run Stretch times that.
         CE2EWizard w(testMode ? QByteArray("NonWorking=1\n") : QByteArray(), FaultWaitScale);
         QVERIFY2(w.OpenOnlyUnit(&error), qPrintable(error));
         w.LogIn();
         QVERIFY(w.WaitForPage("TFrameSetupMethod"));
         QVERIFY(w.Messages().isEmpty());
         QVERIFY(WalkTo(w, exchange));
-        if (idleEnd)
+        if (idleEnd) {
             QVERIFY(unit.WaitForOutput(QStringLiteral("ended (idle)"), 10000));
+            // The unit prints before it sends its event: the click waits until
+            // the engine has taken the event (when the row lets it arrive),
+            // not for a time that a busy machine may overrun.
+            if (!unitArgs.contains(QStringLiteral("drop-all@6")))
+                QVERIFY(E2E::WaitFor([&] { return !w.Udp().LoggedIn; }, 10000));
+        }
         Run(w, exchange);
 
+        QStringList expectedMessages;
+        if (outcome != Outcome::Success)
+            expectedMessages << ConnectFailed;
         if (exchange == Exchange::Survey) {
             QVERIFY(w.WaitForPage("TFrameSiteSurvey"));
             QVERIFY(E2E::WaitFor([&] { return SurveyDone(w); }, 10000));
@@ -367,13 +396,23 @@ private slots:
                 QVERIFY(w.WaitForMessage(ConnectFailed, 30000));
                 QVERIFY(w.WaitForPage(OwnPage(exchange)));
                 if (exchange == Exchange::Mode) {
-                    // The chosen mode was kept: Next again moves on without asking the unit.
-                    static const QRegularExpression setRequest(QStringLiteral("<- [^\n]*: OP_SET_CONFIG \\(4\\)"));
-                    const qsizetype sent = unit.Output().count(setRequest);
-                    QTest::mouseClick(w.Page<TFrameWlModeSel>()->BtnNext, Qt::LeftButton);
-                    QVERIFY(w.WaitForPage("TFrameSiteSurvey"));
-                    QVERIFY(E2E::WaitFor([&] { return SurveyDone(w); }, 10000));
-                    QCOMPARE(unit.Output().count(setRequest), sent);
+                    // The unit's mode is kept, the choice stays on screen.
+                    QCOMPARE(g_Var.DeviceMode, DEVICE_AP);
+                    QVERIFY(w.Page<TFrameWlModeSel>()->RBtnWirelessBridge->isChecked());
+                    // A unit that refuses every time: Next asks it again and
+                    // fails again; the survey is never reached in a mode the
+                    // unit does not have.
+                    if (unitArgs.last().startsWith(QLatin1String("refuse"))
+                        || unitArgs.last().startsWith(QLatin1String("malformed:tlv"))) {
+                        static const QRegularExpression setRequest(QStringLiteral("<- [^\n]*: OP_SET_CONFIG \\(4\\)"));
+                        const qsizetype sent = unit.Output().count(setRequest);
+                        QTest::mouseClick(w.Page<TFrameWlModeSel>()->BtnNext, Qt::LeftButton);
+                        QVERIFY(E2E::WaitFor([&] { return w.Messages().size() == 2; }, 30000));
+                        QVERIFY(w.WaitForPage(OwnPage(exchange)));
+                        QVERIFY(E2E::WaitFor([&] { return unit.Output().count(setRequest) > sent; }, 10000));
+                        QCOMPARE(g_Var.DeviceMode, DEVICE_AP);
+                        expectedMessages << ConnectFailed;
+                    }
                 }
                 break;
             case Outcome::MessageOn:
@@ -385,7 +424,7 @@ private slots:
         // Late and doubled replies have arrived by now; none may start anything.
         E2E::WaitFor([] { return false; }, 300);
         QCOMPARE(w.Udp().State, 0);
-        QCOMPARE(w.Messages(), outcome == Outcome::Success ? QStringList() : QStringList{ConnectFailed});
+        QCOMPARE(w.Messages(), expectedMessages);
         if (logins >= 0)
             QCOMPARE(unit.Output().count(QStringLiteral("session opened")), logins);
     }

@@ -10,7 +10,9 @@
 
 #include "../guitest.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -327,30 +329,67 @@ private slots:
             QCOMPARE(flow.TimerInstAcrobat->interval(), interval);
     }
 
+    // The INI file names the quick guide and the registration page relative
+    // to the program's folder, whatever folder the program was started in; a
+    // missing one is reported.
     void registrationAndQuickGuide_data()
     {
         QTest::addColumn<QByteArray>("ini");
-        QTest::addColumn<QStringList>("registration");
+        QTest::addColumn<QStringList>("present"); // beside the program; a trailing "/" makes a folder
+        QTest::addColumn<QStringList>("registration"); // opened; "@" is the program's folder
         QTest::addColumn<QStringList>("quickGuide");
-        QTest::newRow("defaults") << QByteArray() << QStringList{} << QStringList{"QIG"};
-        QTest::newRow("configured") << QByteArray("[Product]\nProductReg=https://reg.example/\nQIG=Guides/Quick\n")
-                                    << QStringList{"https://reg.example/"} << QStringList{"Guides/Quick"};
+        QTest::addColumn<QStringList>("messages");
+        const QString noReg = QStringLiteral("Unable to open the product registration page.");
+        const QString noQig = QStringLiteral("Unable to open the quick installation guide.");
+        QTest::newRow("defaults") << QByteArray() << QStringList{"QIG/"} << QStringList{} << QStringList{"@QIG"}
+                                  << QStringList{};
+        QTest::newRow("shipped names") << QByteArray("[Product]\nProductReg=Register.html\nQIG=QIG\n")
+                                       << QStringList{"QIG/", "Register.html"} << QStringList{"@Register.html"}
+                                       << QStringList{"@QIG"} << QStringList{};
+        QTest::newRow("an address, a folder below")
+            << QByteArray("[Product]\nProductReg=https://reg.example/\nQIG=Guides/Quick\n")
+            << QStringList{"Guides/Quick/"} << QStringList{"https://reg.example/"} << QStringList{"@Guides/Quick"}
+            << QStringList{};
+        QTest::newRow("missing") << QByteArray("[Product]\nProductReg=Register.html\n") << QStringList{}
+                                 << QStringList{} << QStringList{} << QStringList{noReg, noQig};
     }
 
     void registrationAndQuickGuide()
     {
         QFETCH(QByteArray, ini);
+        QFETCH(QStringList, present);
         QFETCH(QStringList, registration);
         QFETCH(QStringList, quickGuide);
+        QFETCH(QStringList, messages);
         Configure(ini);
+        for (const QString &name : present) {
+            if (name.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir(m_dir->path()).mkpath(name));
+            else
+                WriteFile(name, "<html></html>");
+        }
+        // Started from another folder, where the same names exist as well.
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir(elsewhere.path()).mkpath(QStringLiteral("QIG")));
+        QFile(elsewhere.filePath(QStringLiteral("Register.html"))).open(QIODevice::WriteOnly);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        const auto beside = [this](QStringList list) {
+            for (QString &t : list)
+                t.replace(QLatin1Char('@'), m_dir->path() + QLatin1Char('/'));
+            return list;
+        };
+        TMessageBoxAnswerer answerer(QMessageBox::Ok);
         TFormAutorun launcher;
         launcher.show();
         QTest::mouseClick(launcher.BtnProductReg, Qt::LeftButton);
-        QCOMPARE(m_shell->Opened, registration);
+        QCOMPARE(m_shell->Opened, beside(registration));
         m_shell->Opened.clear();
         QTest::mouseClick(launcher.BtnUG, Qt::LeftButton);
         QTest::mouseClick(launcher.BtnUG_QIG, Qt::LeftButton, {}, QPoint(10, 10));
-        QCOMPARE(m_shell->Opened, quickGuide);
+        QCOMPARE(m_shell->Opened, beside(quickGuide));
+        QCOMPARE(answerer.Texts, messages);
         launcher.hide();
     }
 
@@ -360,6 +399,8 @@ private slots:
     void keyboardAlone()
     {
         Configure("[Product]\nProductReg=https://reg.example/\n");
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("QIG")));
+        const QString qig = m_dir->filePath(QStringLiteral("QIG"));
         TFormAutorun launcher;
         launcher.show();
         launcher.activateWindow();
@@ -385,12 +426,12 @@ private slots:
         QCOMPARE(focus(), QStringLiteral("BtnUG_QIG"));
         const QImage linkFocused = picture(launcher.BtnUG_QIG);
         key(Qt::Key_Space);
-        QCOMPARE(m_shell->Opened, QStringList{"QIG"});
+        QCOMPARE(m_shell->Opened, QStringList{qig});
         key(Qt::Key_Down);
         QCOMPARE(focus(), QStringLiteral("BtnProductReg"));
         QVERIFY(picture(launcher.BtnUG_QIG) != linkFocused);
         key(Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(m_shell->Opened, (QStringList{"QIG", "https://reg.example/"}));
+        QCOMPARE(m_shell->Opened, (QStringList{qig, "https://reg.example/"}));
         key(Qt::Key_Tab);
         QCOMPARE(focus(), QStringLiteral("BtnExit"));
         key(Qt::Key_Down);

@@ -39,6 +39,20 @@ private slots:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
+    // The header ends where the list does: no empty column title beside the
+    // address.
+    void noEmptyColumnHeader()
+    {
+        TFrameDevList page;
+        page.resize(600, 324);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QHeaderView *h = page.LvDevList->header();
+        QCOMPARE(h->count(), 2);
+        QCOMPARE(h->sectionViewportPosition(1) + h->sectionSize(1), page.LvDevList->viewport()->width());
+        QVERIFY(h->sectionSize(1) >= 168);
+    }
+
     void fallbackTimerCollects()
     {
         MessageSink sink;

@@ -1,6 +1,7 @@
 #include "../support/fakeudp.h"
 #include "../support/logcapture.h"
 
+#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QTest>
 #include <functional>
@@ -823,9 +824,12 @@ void TestFormUDP::waitTimer()
     Start();
     m_engine->SendGetConfig(15000);
     QTest::qWait(30);
-    m_engine->SendGetConfig(15000); // same interval: the wait runs on
-    QVERIFY(m_engine->TimerWait.remainingTime() <= 15000 - 25);
-    m_engine->SendGetMode(30000); // another interval: restarted
+    // The next request gets its whole wait, also when it is as long as the
+    // one still running.
+    const QDeadlineTimer whole(15000);
+    m_engine->SendGetConfig(15000);
+    QVERIFY(m_engine->TimerWait.remainingTime() >= whole.remainingTime() - 1);
+    m_engine->SendGetMode(30000);
     QVERIFY(m_engine->TimerWait.remainingTime() > 15000);
 
     m_engine->SendGetConfig(0);

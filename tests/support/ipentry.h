@@ -56,6 +56,11 @@ inline void AddIPValidationRows(bool validRows = true)
         {"5 network address", "192.168.0.0", "255.255.255.0", "", badIP, "192.168.0.0"},
         {"5 broadcast of a /16", "172.16.255.255", "255.255.0.0", "", valid, "172.16.255.254"},
         {"host 255 corrected", "192.168.0.255", "255.255.255.0", "", valid, "192.168.0.254"},
+        // Only the subnet's broadcast address is corrected.
+        {"a .255 host of a /16 stays", "10.0.0.255", "255.255.0.0", "", valid, "10.0.0.255"},
+        {"a .255 host of a /8 stays", "10.1.2.255", "255.0.0.0", "", valid, "10.1.2.255"},
+        {"5 broadcast of a /25", "192.168.0.127", "255.255.255.128", "", badIP, "192.168.0.127"},
+        {"3 no mask, host 255 kept", "192.168.0.255", "...", "", badMask, "192.168.0.255"},
         {"6 the local address", "192.168.0.10", "255.255.255.0", "", sameAsLocal, "192.168.0.10"},
         {"7 no gateway", "192.168.0.5", "255.255.255.0", "...", valid, "192.168.0.5"},
         {"8 a partly empty gateway", "192.168.0.5", "255.255.255.0", "192.168..1", valid, "192.168.0.5"},

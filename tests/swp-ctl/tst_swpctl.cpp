@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -541,6 +542,16 @@ void TestSwpCtl::setReadsBack()
     QVERIFY(r.Err.contains("TFormUDP::SendLogin()"));
     QVERIFY(r.Err.contains("TFormUDP::RecvGetConfig()"));
     QVERIFY(!r.Out.contains("TFormUDP"));
+
+    // A .255 address as the wizard's page takes it: the subnet's broadcast
+    // address becomes the host below it, a host of a wider subnet stays.
+    for (const auto &[given, mask, taken] : {std::tuple{"192.168.1.255", "255.255.255.0", "192.168.1.254"},
+                                             std::tuple{"10.0.0.255", "255.255.0.0", "10.0.0.255"}}) {
+        r = Ctl(base + QStringList{"--ip", given, "--netmask", mask});
+        QCOMPARE(r.Exit, 0);
+        QCOMPARE(r.Json()[QLatin1String("ip")].toObject().value(QLatin1String("address")).toString(),
+                 QString::fromLatin1(taken));
+    }
 }
 
 void TestSwpCtl::settingRetriedThroughFreshLogin()

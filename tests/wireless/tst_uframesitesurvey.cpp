@@ -199,7 +199,8 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::newRow("login, survey") << false << false << QList<std::uint8_t>{OP_LOGIN, OP_SITE_SURVEY} << 4;
         QTest::newRow("login refused") << true << false << QList<std::uint8_t>{OP_LOGIN} << 0;
-        QTest::newRow("survey lost") << false << true << QList<std::uint8_t>{OP_LOGIN, OP_SITE_SURVEY} << 0;
+        QTest::newRow("survey lost") << false << true
+                                     << QList<std::uint8_t>{OP_LOGIN, OP_SITE_SURVEY, OP_LOGOUT} << 0;
     }
 
     void loginFirst()
@@ -220,6 +221,25 @@ private slots:
         QVERIFY(!page->PlSearch->isVisible());
         QCOMPARE(page->BtnWPS->isEnabled(), !loginRefused);
         QVERIFY(!page->BtnNext->isEnabled());
+    }
+
+    // A unit that ended the session without a word answers no survey: after
+    // the time-out the page lets the session go, and Refresh logs in afresh
+    // instead of surveying into nothing again.
+    void silentSessionEnd()
+    {
+        b->LogIn();
+        b->Unit->Answers[OP_SITE_SURVEY] = FakeUnit::Lose;
+        TFrameSiteSurvey *page = Enter();
+        QTRY_VERIFY(page->BtnRefresh->isEnabled());
+        b->Settle();
+        QCOMPARE(page->SurveyList->topLevelItemCount(), 0);
+        QVERIFY(!b->Engine->LoggedIn);
+        b->Unit->Answers.erase(OP_SITE_SURVEY);
+        QTest::mouseClick(page->BtnRefresh, Qt::LeftButton);
+        QTRY_COMPARE(page->SurveyList->topLevelItemCount(), 4);
+        QCOMPARE(b->Unit->Opcodes(),
+                 (QList<std::uint8_t>{OP_SITE_SURVEY, OP_LOGOUT, OP_LOGIN, OP_SITE_SURVEY}));
     }
 
     // The page can be left at any moment and entered again: the answer to a
@@ -337,8 +357,9 @@ private slots:
             SurveyEntry e;
             e.Ssid = "network " + QByteArray::number(i);
             e.Signal = 100 - i;
-            e.Authentication = std::uint8_t(i % 4);
-            e.Encryption = std::uint8_t(i % 5);
+            // The longest texts first: "WPA-PSK/WPA2-PSK", "TKIP/AES".
+            e.Authentication = std::uint8_t(4 - i % 5);
+            e.Encryption = std::uint8_t(4 - i % 5);
             std::fill(std::begin(e.Bssid), std::end(e.Bssid), std::uint8_t(0xDD));
             entries << e;
         }
@@ -352,6 +373,15 @@ private slots:
         const int last = h->logicalIndex(h->count() - 1);
         const int margin = list->viewport()->width() - (h->sectionViewportPosition(last) + h->sectionSize(last));
         QVERIFY2(margin >= 6, qPrintable(QStringLiteral("%1 pixels right of the last column").arg(margin)));
+        // The security words are shown whole (a cell draws its text 5 pixels
+        // in from each side, with a pixel between cells).
+        const QFontMetrics fm = list->viewport()->fontMetrics();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            for (int column : {4, 5}) {
+                const QString text = list->topLevelItem(i)->text(column);
+                QVERIFY2(fm.horizontalAdvance(text) <= list->columnWidth(column) - 11,
+                         qPrintable(QStringLiteral("\"%1\" in %2 pixels").arg(text).arg(list->columnWidth(column))));
+            }
 
         int icon = 0;
         for (const QImage &image : FormRes()->ImgsType.Get())

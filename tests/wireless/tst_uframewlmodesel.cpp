@@ -118,6 +118,23 @@ private slots:
         QVERIFY(b->Unit->Requests.isEmpty());
     }
 
+    // Entering the page puts the focus on the mode the unit has, as Tab into
+    // the group does, also when the read on entry checks the other one.
+    void focusOnTheCheckedMode()
+    {
+        b->Form->show();
+        QVERIFY(QTest::qWaitForWindowActive(b->Form.get()));
+        g_Var.DeviceMode = DEVICE_WBRIDGE;
+        TFrameWlModeSel *page = ModeSel(DIR_BACKWARD);
+        QCOMPARE(b->Form->focusWidget(), page->RBtnWirelessBridge);
+        b->Form->SwitchPage(devList, DIR_BACKWARD, 0);
+        b->Unit->Mode = DEVICE_AP;
+        ModeSel(DIR_FORWARD);
+        QTRY_VERIFY(page->RBtnAPMode->isChecked());
+        QCOMPARE(b->Form->focusWidget(), page->RBtnAPMode);
+        b->Form->hide();
+    }
+
     // Next with the mode the unit already has sends nothing, also after the
     // user changed the choice back and forth.
     void sameModeSendsNothing()
@@ -141,25 +158,31 @@ private slots:
         QTest::addColumn<bool>("nonWorking");
         QTest::addColumn<QList<std::uint8_t>>("opcodes");
         QTest::addColumn<bool>("success");
+        QTest::addColumn<int>("readBack"); // the mode the unit reads back
         const std::uint8_t L = OP_LOGIN, S = OP_SET_CONFIG, G = OP_GET_CONFIG;
+        const int bridge = DEVICE_WBRIDGE;
         using Q = QList<std::uint8_t>;
         const int ok = FakeUnit::AnswerOk, refuse = FakeUnit::AnswerRefuse, lose = FakeUnit::AnswerLose;
 
-        QTest::newRow("accepted") << true << QList<int>{ok} << false << false << Q{S, G} << true;
+        QTest::newRow("accepted") << true << QList<int>{ok} << false << false << Q{S, G} << true << bridge;
         QTest::newRow("logged out first") << false << QList<int>{ok} << false << false << Q{L, S, G}
-                                          << true;
-        QTest::newRow("refused") << true << QList<int>{refuse} << false << false << Q{S} << false;
+                                          << true << bridge;
+        QTest::newRow("refused") << true << QList<int>{refuse} << false << false << Q{S} << false << bridge;
         QTest::newRow("lost once, retried after a login")
-            << true << QList<int>{lose, ok} << false << false << Q{S, L, S, G} << true;
+            << true << QList<int>{lose, ok} << false << false << Q{S, L, S, G} << true << bridge;
         QTest::newRow("lost twice") << true << QList<int>{lose, lose} << false << false << Q{S, L, S}
-                                    << false;
-        QTest::newRow("login refused") << false << QList<int>{ok} << true << false << Q{L} << false;
+                                    << false << bridge;
+        QTest::newRow("login refused") << false << QList<int>{ok} << true << false << Q{L} << false << bridge;
+        // Taken, but the unit still is an access point: not changed.
+        QTest::newRow("read back in the old mode") << true << QList<int>{ok} << false << false << Q{S, G} << false
+                                                   << int(DEVICE_AP);
         QTest::newRow("test mode goes on") << true << QList<int>{refuse} << false << true << Q{S}
-                                           << false;
+                                           << false << bridge;
     }
 
     // Changing to the bridge mode: set, read back, and on to the survey; a
-    // failure says so and keeps the page, with the new mode stored.
+    // failure says so and keeps the page and the unit's own mode, and Next on
+    // the same choice asks the unit again.
     void modeChange()
     {
         QFETCH(bool, loggedIn);
@@ -168,6 +191,7 @@ private slots:
         QFETCH(bool, nonWorking);
         QFETCH(QList<std::uint8_t>, opcodes);
         QFETCH(bool, success);
+        QFETCH(int, readBack);
 
         if (loggedIn)
             b->LogIn();
@@ -175,7 +199,7 @@ private slots:
         b->Unit->Answers[OP_SET_CONFIG] = FakeUnit::InTurn(setMode);
         if (loginRefused)
             b->Unit->Answers[OP_LOGIN] = FakeUnit::Refuse;
-        b->Unit->Mode = DEVICE_WBRIDGE;
+        b->Unit->Mode = readBack;
 
         TFrameWlModeSel *page = ModeSel();
         QTest::mouseClick(page->RBtnWirelessBridge, Qt::LeftButton, {}, QPoint(5, 9));
@@ -187,7 +211,7 @@ private slots:
                                                   [](const UnitRequest &r) { return r.Opcode == OP_SET_CONFIG; });
             QCOMPARE(set.Payload, QByteArray::fromHex("000102"));
         }
-        QCOMPARE(g_Var.DeviceMode, DEVICE_WBRIDGE);
+        QCOMPARE(g_Var.DeviceMode, success || nonWorking ? DEVICE_WBRIDGE : DEVICE_AP);
         if (success) {
             QVERIFY(b->Boxes.Texts.isEmpty());
             QCOMPARE(b->Form->CurrentPage(), siteSurvey);
@@ -198,12 +222,12 @@ private slots:
         QCOMPARE(b->Form->CurrentPage(), nonWorking ? siteSurvey : static_cast<TFrameBase *>(page));
         if (nonWorking)
             return;
-        // The stored mode already is the chosen one: Next moves on.
+        QVERIFY(page->RBtnWirelessBridge->isChecked());
+        // Next on the same choice tries the change again.
         b->Unit->Requests.clear();
         QTest::mouseClick(page->BtnNext, Qt::LeftButton);
         b->Settle();
-        QVERIFY(b->Unit->Requests.isEmpty());
-        QCOMPARE(b->Form->CurrentPage(), siteSurvey);
+        QCOMPARE(b->Unit->Opcodes().value(0), opcodes.value(0));
     }
 
     // Next while the mode read of the entry is still out: its answer reaches

@@ -86,6 +86,7 @@ private slots:
         profile = qobject_cast<TFrameWlProfile *>(b->Form->Page(TFormMain::pgWlProfile));
         profile->FrameWlProfConfirm1->ReadBackPauseMs = 5;
         g_Var.DeviceMode = DEVICE_AP;
+        g_Var.CurWlConfig.WL_SECURITY_MODE = 0;
     }
 
     void cleanup()
@@ -108,6 +109,11 @@ private slots:
                                         << "from-ini" << QByteArray("from-ini");
         QTest::newRow("ap, current") << DEVICE_AP << QByteArray() << QByteArray("current") << QByteArray("picked")
                                      << "current" << QByteArray("current");
+        // The shipped file names no network: an access point keeps its own.
+        QFile shipped(QStringLiteral(SWP_SHIPPED_INI));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QTest::newRow("ap, the shipped INI") << DEVICE_AP << shipped.readAll() << QByteArray("Office")
+                                             << QByteArray("picked") << "Office" << QByteArray("Office");
         QTest::newRow("ap, current not utf-8") << DEVICE_AP << QByteArray() << QByteArray("caf\xE9")
                                                << QByteArray("picked") << cafe << QByteArray("caf\xE9");
         QTest::newRow("bridge, picked") << DEVICE_WBRIDGE << ini << QByteArray("current") << QByteArray("picked")
@@ -440,6 +446,81 @@ private slots:
         QCOMPARE(c->LbInfo3->text() + c->LblInfo3->text(), QStringLiteral("Key:abcdefghijklm"));
     }
 
+    // Security None for an access point that had security: the summary says
+    // what it replaces, on screen and in the saved file in the same words.
+    void securityDowngrade_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("now");
+        QTest::addColumn<int>("security");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("WPA-PSK to none") << DEVICE_AP << 2 << 0 << "None (now: WPA-PSK)";
+        QTest::newRow("WEP to none") << DEVICE_AP << 1 << 0 << "None (now: WEP)";
+        QTest::newRow("none stays none") << DEVICE_AP << 0 << 0 << "None";
+        QTest::newRow("WPA-PSK kept") << DEVICE_AP << 2 << 2 << "WPA-PSK";
+        // A bridge joins another network: nothing of its own is weakened.
+        QTest::newRow("bridge") << DEVICE_WBRIDGE << 2 << 0 << "None";
+    }
+
+    void securityDowngrade()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, now);
+        QFETCH(int, security);
+        QFETCH(QString, shown);
+        g_Var.DeviceMode = mode;
+        g_Var.WlSetupMethod = 1;
+        g_Var.CurWlConfig.WL_SECURITY_MODE = now;
+        ToSecurity(QStringLiteral("net"), security);
+        if (security == 2) {
+            profile->FrameWlProfPSK1->EdtPassphrase->setText(QStringLiteral("kept pass phrase"));
+            Next(profile->FrameWlProfPSK1);
+        }
+        TFrameWlProfConfirm *c = profile->FrameWlProfConfirm1;
+        QCOMPARE(profile->CurrentSubPage(), c);
+        QCOMPARE(c->LblSecurity->text(), shown);
+        QVERIFY(c->SummaryText().contains("\tSecurity Mode: " + shown.toUtf8() + "\r\n"));
+    }
+
+    // The key row shows every character of the longest keys (64 hex digits,
+    // 63 wide letters), wrapped inside the group box, with the line about
+    // saving below it.
+    void wholeKeyShown_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("key");
+        const QString hex = QStringLiteral("0123456789abcdef").repeated(4);
+        const QString wide = QString(63, QLatin1Char('W'));
+        QTest::newRow("access point, 64 hex digits") << DEVICE_AP << hex;
+        QTest::newRow("access point, 63 wide letters") << DEVICE_AP << wide;
+        QTest::newRow("bridge, 64 hex digits") << DEVICE_WBRIDGE << hex;
+    }
+
+    void wholeKeyShown()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, key);
+        g_Var.DeviceMode = mode;
+        g_Var.WlSetupMethod = 1;
+        ToSecurity(QStringLiteral("net"), 2);
+        profile->FrameWlProfPSK1->EdtPassphrase->setText(key);
+        Next(profile->FrameWlProfPSK1);
+        TFrameWlProfConfirm *c = profile->FrameWlProfConfirm1;
+        QCOMPARE(profile->CurrentSubPage(), c);
+        QLabel *value = c->LblInfo3;
+        QCOMPARE(value->text(), key);
+        const QRect inside = value->contentsRect();
+        const int needed = value->fontMetrics()
+                               .boundingRect(QRect(0, 0, inside.width(), 10000), Qt::TextWrapAnywhere, key)
+                               .height();
+        QVERIFY2(inside.height() >= needed, qPrintable(QStringLiteral("%1 of %2 pixels").arg(inside.height()).arg(needed)));
+        QVERIFY(value->geometry().right() < c->GBox->width());
+        QVERIFY(value->geometry().bottom() < c->LbComfirmMsg->y());
+        QVERIFY(value->geometry().bottom() < c->BtnSave->y());
+        QVERIFY(c->BtnSave->geometry().bottom() < c->GBox->height() - 2);
+        QVERIFY(c->LbComfirmMsg->geometry().bottom() < c->GBox->height() - 2);
+    }
+
     void save_data()
     {
         QTest::addColumn<int>("mode");
@@ -565,6 +646,9 @@ private slots:
     // Print puts the same lines on one page; read back from a PDF.
     void print()
     {
+        // The unit had WPA-PSK: the print says what None replaces.
+        g_Var.DeviceMode = DEVICE_AP;
+        g_Var.CurWlConfig.WL_SECURITY_MODE = 2;
         ToSecurity(QStringLiteral("printed-net"), 0);
         TFrameWlProfConfirm *c = profile->FrameWlProfConfirm1;
         const QString pdf = b->Dir.filePath(QStringLiteral("summary.pdf"));
@@ -580,7 +664,7 @@ private slots:
         QVERIFY2(out.contains(QStringLiteral("Network Settings")), qPrintable(out));
         QVERIFY(out.contains(QStringLiteral("IP Address: 0.0.0.0")));
         QVERIFY(out.contains(QStringLiteral("SSID printed-net")));
-        QVERIFY(out.contains(QStringLiteral("Security Mode: None")));
+        QVERIFY(out.contains(QStringLiteral("Security Mode: None (now: WPA-PSK)")));
         QVERIFY(out.indexOf(QStringLiteral("Wireless Settings")) > out.indexOf(QStringLiteral("Gateway:")));
         QCOMPARE(out.count(QLatin1Char('\f')), 1); // one page
         // Cancelled: nothing printed.
@@ -599,26 +683,32 @@ private slots:
         QTest::addColumn<bool>("nonWorking");
         QTest::addColumn<QList<std::uint8_t>>("opcodes");
         QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<int>("readBack"); // the mode the unit reads back
         const std::uint8_t L = OP_LOGIN, O = OP_LOGOUT, S = OP_SET_CONFIG, T = OP_STATION_SET_CONFIG,
                            G = OP_GET_CONFIG;
         using Q = QList<std::uint8_t>;
         using A = QList<int>;
         const int ok = FakeUnit::AnswerOk, refuse = FakeUnit::AnswerRefuse, lose = FakeUnit::AnswerLose;
-        QTest::newRow("ap accepted") << DEVICE_AP << true << A{ok} << false << false << Q{S, G} << true;
-        QTest::newRow("bridge accepted") << DEVICE_WBRIDGE << true << A{ok} << false << false << Q{T, G} << true;
-        QTest::newRow("logged out first") << DEVICE_AP << false << A{ok} << false << false << Q{L, S, G} << true;
-        QTest::newRow("lost once") << DEVICE_AP << true << A{lose, ok} << false << false << Q{S, O, L, S, G} << true;
+        QTest::newRow("ap accepted") << DEVICE_AP << true << A{ok} << false << false << Q{S, G} << true << -1;
+        QTest::newRow("bridge accepted") << DEVICE_WBRIDGE << true << A{ok} << false << false << Q{T, G} << true << -1;
+        QTest::newRow("logged out first") << DEVICE_AP << false << A{ok} << false << false << Q{L, S, G} << true << -1;
+        QTest::newRow("lost once") << DEVICE_AP << true << A{lose, ok} << false << false << Q{S, O, L, S, G} << true << -1;
         QTest::newRow("lost twice") << DEVICE_AP << true << A{lose, lose} << false << false << Q{S, O, L, S}
-                                    << false;
+                                    << false << -1;
         QTest::newRow("logged out, lost once") << DEVICE_AP << false << A{lose, ok} << false << false << Q{L, S}
-                                               << false;
-        QTest::newRow("refused") << DEVICE_AP << true << A{refuse} << false << false << Q{S} << false;
-        QTest::newRow("no read-back") << DEVICE_AP << true << A{ok} << true << false << Q{S, G} << false;
-        QTest::newRow("test mode goes on") << DEVICE_AP << true << A{refuse} << false << true << Q{S} << false;
+                                               << false << -1;
+        QTest::newRow("refused") << DEVICE_AP << true << A{refuse} << false << false << Q{S} << false << -1;
+        QTest::newRow("no read-back") << DEVICE_AP << true << A{ok} << true << false << Q{S, G} << false << -1;
+        // A station profile sent to a unit that still is an access point.
+        QTest::newRow("bridge, read back as access point")
+            << DEVICE_WBRIDGE << true << A{ok} << false << false << Q{T, G} << false << int(DEVICE_AP);
+        QTest::newRow("ap, read back as bridge")
+            << DEVICE_AP << true << A{ok} << false << false << Q{S, G} << false << int(DEVICE_WBRIDGE);
+        QTest::newRow("test mode goes on") << DEVICE_AP << true << A{refuse} << false << true << Q{S} << false << -1;
     }
 
-    // Apply: the setting, one retry through a fresh login, the read-back;
-    // success leads on to the final page.
+    // Apply: the setting, one retry through a fresh login, the read-back in
+    // the mode the settings were for; success leads on to the final page.
     void apply()
     {
         QFETCH(int, mode);
@@ -628,7 +718,9 @@ private slots:
         QFETCH(bool, nonWorking);
         QFETCH(QList<std::uint8_t>, opcodes);
         QFETCH(bool, succeeds);
+        QFETCH(int, readBack);
         g_Var.DeviceMode = mode;
+        b->Unit->Mode = readBack < 0 ? mode : readBack;
         g_Var.NonWorking = nonWorking;
         ToSecurity(QStringLiteral("applied"), 0);
         if (loggedIn)

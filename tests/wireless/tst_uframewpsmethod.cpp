@@ -319,8 +319,8 @@ private slots:
     }
 
     // Select opens the WPS survey window: the engine's messages reach its
-    // list through the page; only WPS access points are listed; Select hands
-    // back the name, Cancel nothing.
+    // list through the page; only WPS access points are listed; Select, only
+    // once a row is chosen, hands back the name, Cancel nothing.
     void surveyWindow()
     {
         b->LogIn();
@@ -337,6 +337,7 @@ private slots:
         QStringList auth;
         QString title;
         int pick = 1;
+        bool selectBeforePick = true, openWithoutPick = false, selectAfterPick = false;
         QTimer driver;
         WhenSurveyListed(driver, [&](TFormWPSSurvey *w, TSurveyListView *list) {
             title = w->windowTitle();
@@ -345,7 +346,13 @@ private slots:
                 auth << list->topLevelItem(i)->text(5);
             }
             if (pick >= 0) {
-                list->topLevelItem(pick)->setSelected(true);
+                // Nothing chosen yet: Select is off, and a click on it does nothing.
+                selectBeforePick = w->BtnSelect->isEnabled();
+                QTest::mouseClick(w->BtnSelect, Qt::LeftButton);
+                openWithoutPick = w->isVisible();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(list->topLevelItem(pick)).center());
+                selectAfterPick = w->BtnSelect->isEnabled();
                 QTest::mouseClick(w->BtnSelect, Qt::LeftButton);
             } else {
                 QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
@@ -356,6 +363,9 @@ private slots:
         QCOMPARE(title, QStringLiteral("WPS AP site survey"));
         QCOMPARE(names, (QStringList{"wps-ent", "wps-home"}));
         QCOMPARE(auth, (QStringList{"", "WPA2-PSK"}));
+        QVERIFY(!selectBeforePick);
+        QVERIFY(openWithoutPick);
+        QVERIFY(selectAfterPick);
         QCOMPARE(page->EdtSSID->text(), QStringLiteral("wps-home"));
         QVERIFY(b->Log.Lines().contains("TFrameWPSSiteSurvey::BtnRefreshClick(TObject *Sender)"));
         QCOMPARE(page->SurveyWindow(), nullptr);

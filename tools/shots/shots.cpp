@@ -96,8 +96,16 @@ void WirelessShots(TFormMain &wizard, const Shot &shot)
     g_Var.Profile.WL_SECURITY_MODE = 2;
     g_Var.Profile.WL_WPA_MODE = 1;
     g_Var.Profile.WL_WPA_CIPHER = 1;
-    SetField(g_Var.Profile.WL_WPA_PSK, "my pass phrase");
+    // The longest key there is, shown whole.
+    SetField(g_Var.Profile.WL_WPA_PSK, "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
     sub(profile->FrameWlProfConfirm1, "wizard-profile-confirm");
+    // An access point that had WPA-PSK, to have none.
+    const std::int32_t unitSecurity = g_Var.CurWlConfig.WL_SECURITY_MODE;
+    g_Var.CurWlConfig.WL_SECURITY_MODE = 2;
+    g_Var.Profile.WL_SECURITY_MODE = 0;
+    profile->ShowSubPage(profile->FrameWlProfSecurity1, DIR_FORWARD);
+    sub(profile->FrameWlProfConfirm1, "wizard-profile-confirm-none");
+    g_Var.CurWlConfig.WL_SECURITY_MODE = unitSecurity;
     show(TFormMain::pgWPSMethod, DIR_FORWARD, "wizard-wps");
     show(TFormMain::pgSuccess, DIR_FORWARD, "wizard-success");
 

@@ -58,8 +58,10 @@ bool TCtlWanted::SetIp(bool dhcp, const QString &address, const QString &netmask
     }
     // An address that does not parse is refused by the value rules below
     // with the page's own reason; here it only has to be kept absent.
-    Address = ParseIp(address).value_or(0);
     Netmask = ParseIp(netmask).value_or(0);
+    // The address as the wizard's page takes it (the subnet's broadcast
+    // address ending in .255 becomes .254).
+    Address = CorrectedHostAddress(ParseIp(address).value_or(0), Netmask);
     if (address.isEmpty() || netmask.isEmpty())
         return Fail(error, QStringLiteral("a static address needs an address and a netmask"));
     if (!ParseIp(address))
