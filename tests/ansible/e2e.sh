@@ -149,6 +149,8 @@ no_secret() { # NAME
 }
 # Setting requests that reached any unit, taken or not: the emulators' logs.
 settings() { cat "$work/s1/units.log" "$work/s2/units.log" | grep -cE ' <- .*OP_[A-Z_]*SET_CONFIG'; }
+# Settings one unit took (every unit of a site hears a broadcast request).
+unit_settings() { grep -cE "\\[$1\\] <- .*OP_[A-Z_]*SET_CONFIG" "$work/s1/units.log" "$work/s2/units.log" | awk -F: '{ n += $NF } END { print n }'; }
 # A unit's state read by swp-ctl on its site machine (not through Ansible).
 unit_state() { # SITE MAC
     ip netns exec "$SITES_PREFIX-s$1" env SWP_PASSWORD="$password" "$ctl_bin" show "$2" --json --timeout 1000
@@ -267,10 +269,12 @@ cat >"$work/always.yml" <<EOF
         wireless: {ssid: planned, security: wpa-psk, passphrase: "{{ site_passphrase }}"}
 EOF
 for run in 1 2; do
-    before=$(settings)
+    before=$(unit_settings 02:50:43:00:11:01)
     playbook always "$work/always.yml"
     expect_recap always site1 changed=1 failed=0
-    [ "$(settings)" = $((before + 1)) ] || { show_out always; fail "update_secret=always, run $run: want one wireless setting sent"; }
+    after=$(unit_settings 02:50:43:00:11:01)
+    [ "$after" = $((before + 1)) ] ||
+        { show_out always; fail "update_secret=always, run $run: want one wireless setting sent, the unit took $((after - before))"; }
 done
 no_secret always
 
