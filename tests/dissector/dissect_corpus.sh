@@ -39,11 +39,12 @@ for dir in "$regress/fuzz_recv:2" "$regress/fuzz_unit:1"; do
 done
 [ "$count" -gt 0 ] || { echo "no corpus inputs in $regress" >&2; exit 1; }
 
-for ports in 5432,5433 40000,40001; do
-    pcap=$work/corpus-$ports.pcap
-    text2pcap -q -u "$ports" "$text" "$pcap" >/dev/null 2>&1 || { echo "text2pcap failed" >&2; exit 1; }
-    # Passwords of the fuzzers: "pw" for the engine's, "kolma" for the unit's.
-    if ! out=$("$tshark" -n -X "lua_script:$lua" -o "swp.passwords:pw,kolma" -r "$pcap" -V 2>&1); then
+# Dissects PCAP in full (further tshark options after it) into $out; stops
+# the script when tshark fails or the dissector raises a Lua error.
+dissect() {
+    local pcap=$1
+    shift
+    if ! out=$("$tshark" -n -X "lua_script:$lua" "$@" -r "$pcap" -V 2>&1); then
         echo "$out" | tail -20
         echo "tshark failed on $pcap" >&2
         exit 1
@@ -52,6 +53,13 @@ for ports in 5432,5433 40000,40001; do
         echo "$out" | grep -B30 "Lua Error" | head -80
         exit 1
     fi
+}
+
+for ports in 5432,5433 40000,40001; do
+    pcap=$work/corpus-$ports.pcap
+    text2pcap -q -u "$ports" "$text" "$pcap" >/dev/null 2>&1 || { echo "text2pcap failed" >&2; exit 1; }
+    # Passwords of the fuzzers: "pw" for the engine's, "kolma" for the unit's.
+    dissect "$pcap" -o "swp.passwords:pw,kolma"
     dissected=$(echo "$out" | grep -c "^Setup Wizard Protocol")
     echo "ports $ports: $dissected of $count datagrams dissected, no Lua error"
     # On other ports only those with the magic are found (by the heuristic).
@@ -79,15 +87,7 @@ for t in $types 0x7F; do
 done
 pcap=$work/zero.pcap
 text2pcap -q -u 5432,5433 "$zero" "$pcap" >/dev/null 2>&1 || { echo "text2pcap failed" >&2; exit 1; }
-if ! out=$("$tshark" -n -X "lua_script:$lua" -r "$pcap" -V 2>&1); then
-    echo "$out" | tail -20
-    echo "tshark failed on $pcap" >&2
-    exit 1
-fi
-if echo "$out" | grep -q "Lua Error"; then
-    echo "$out" | grep -B30 "Lua Error" | head -80
-    exit 1
-fi
+dissect "$pcap"
 shown=$(echo "$out" | grep -c "Device name: after")
 echo "zero-length TLVs: $replies replies, the name after them shown in $shown"
 # Every discovery reply shows the name after the empty TLV (a get-config
