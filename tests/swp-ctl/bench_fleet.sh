@@ -12,12 +12,15 @@
 # Run inside the namespace bench: bash tests/netns/bench.sh run bash THIS BUILD
 # SWP_FLEET_RUNS (default 20) sets RUNS, SWP_FLEET_PLAN_RUNS the lossy plans'
 # alone (default RUNS; each takes one to two minutes); SWP_FLEET_UNITS
-# (default 1000) the LAN.
+# (default 1000) the LAN; SWP_FLEET_PARTS (default "discovery apply loss")
+# which of the three parts run.
 set -u
 build=${1:-build}
 runs=${SWP_FLEET_RUNS:-20}
 plan_runs=${SWP_FLEET_PLAN_RUNS:-$runs}
 count=${SWP_FLEET_UNITS:-1000}
+parts=" ${SWP_FLEET_PARTS:-discovery apply loss} "
+part() { [[ $parts == *" $1 "* ]]; }
 [ -z "${SWP_BENCH_UNAVAILABLE:-}" ] || { echo "bench_fleet: skipped: $SWP_BENCH_UNAVAILABLE"; exit 0; }
 work=$(mktemp -d)
 unit_pid=
@@ -71,10 +74,12 @@ discover() { # discover LABEL RUNS [env]: one line per run
     done
 }
 
-echo "Discovery of $count units (swp-ctl discover, 4 s wait):"
-start_units
-discover "default buffer" 3 ""
-discover "stock buffer (212 992 bytes)" 3 "SWP_TEST_RCVBUF_CAP=212992"
+if part discovery; then
+    echo "Discovery of $count units (swp-ctl discover, 4 s wait):"
+    start_units
+    discover "default buffer" 3 ""
+    discover "stock buffer (212 992 bytes)" 3 "SWP_TEST_RCVBUF_CAP=212992"
+fi
 
 apply() { # apply LABEL PLAN [options]: time, result counts, figures line
     local t0 t1 rc
@@ -89,14 +94,17 @@ apply() { # apply LABEL PLAN [options]: time, result counts, figures line
         "$(tail -1 "$work/apply.err")"
 }
 
-echo
-echo "swp-ctl apply (static address and WPA network per unit; 4 s discovery included):"
-apply "one unit" "$work/one.json"
-one=$elapsed
-apply "$count units (default --jobs)" "$work/all.json"
-all=$elapsed
-printf '  %-40s %6.2f (target: at most 3)\n' "time ratio" "$(echo "$all / $one" | bc -l)"
-apply "$count units, --rate 200" "$work/all.json" --rate 200
+if part apply; then
+    echo
+    echo "swp-ctl apply (static address and WPA network per unit; 4 s discovery included):"
+    apply "one unit" "$work/one.json"
+    one=$elapsed
+    apply "$count units (default --jobs)" "$work/all.json"
+    all=$elapsed
+    printf '  %-40s %6.2f (target: at most 3)\n' "time ratio" "$(echo "$all / $one" | bc -l)"
+    apply "$count units, --rate 200" "$work/all.json" --rate 200
+fi
+part loss || exit 0
 
 echo
 echo "3 % loss each way (swp-unit --fault loss:3), $runs discoveries, $plan_runs plans:"

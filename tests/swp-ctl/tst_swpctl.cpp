@@ -1226,13 +1226,24 @@ void TestSwpCtl::sentIsWhatWasAcknowledged_data()
     QTest::addColumn<QJsonObject>("more"); // the unit's mode and faults
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QString>("result");
-    QTest::newRow("all taken") << QJsonObject() << QStringList{"ip", "wireless"} << "changed";
-    QTest::newRow("ip refused") << QJsonObject{{QStringLiteral("faults"), QJsonArray{QStringLiteral("refuse@set-config")}}}
-                                << QStringList() << "failed";
+    QTest::addColumn<QString>("reason");
+    const auto faults = [](const char *fault) {
+        return QJsonObject{{QStringLiteral("faults"), QJsonArray{QLatin1String(fault)}}};
+    };
+    QTest::newRow("all taken") << QJsonObject() << QStringList{"ip", "wireless"} << "changed" << QString();
+    QTest::newRow("ip refused") << faults("refuse@set-config") << QStringList() << "failed"
+                                << "the unit refused the IP settings";
     QTest::newRow("station profile refused")
         << QJsonObject{{QStringLiteral("mode"), QStringLiteral("bridge")},
                        {QStringLiteral("faults"), QJsonArray{QStringLiteral("refuse@station-set-config")}}}
-        << QStringList{"ip"} << "failed";
+        << QStringList{"ip"} << "failed" << "the unit refused the station profile";
+    // Both sends of the pages' course lost on the way: a read shows the unit
+    // without the setting, so sending it again cannot repeat it.
+    QTest::newRow("ip request lost twice") << faults("lose-first:2@set-config") << QStringList{"ip", "wireless"}
+                                           << "changed" << QString();
+    // Two read-proven sends and no more.
+    QTest::newRow("ip request never heard") << faults("lose-first:4@set-config") << QStringList() << "failed"
+                                            << "no answer to the IP settings";
 }
 
 void TestSwpCtl::sentIsWhatWasAcknowledged()
@@ -1240,19 +1251,23 @@ void TestSwpCtl::sentIsWhatWasAcknowledged()
     QFETCH(QJsonObject, more);
     QFETCH(QStringList, sent);
     QFETCH(QString, result);
+    QFETCH(QString, reason);
     StartUnits({Unit(Mac(1), QStringLiteral("alpha"), more)});
     const QString plan = WritePlan({QJsonObject{
         {QStringLiteral("unit"), Mac(1)},
         {QStringLiteral("ip"), StaticIp},
         {QStringLiteral("wireless"), QJsonObject{{QStringLiteral("ssid"), QStringLiteral("office2")},
                                                  {QStringLiteral("security"), QStringLiteral("none")}}}}});
-    const TRun r = Ctl({QStringLiteral("apply"), plan, QStringLiteral("--timeout"), QStringLiteral("1500"),
+    // Lost requests wait out the pages' time-outs: at a tenth of them.
+    const TRun r = Ctl({QStringLiteral("apply"), plan, QStringLiteral("--timeout"), QStringLiteral("5000"),
                         QStringLiteral("--json")},
-                       QString());
+                       QString(), QByteArray(), {{QStringLiteral("SWP_TEST_WAIT_SCALE"), QStringLiteral("0.1")}});
     QCOMPARE(r.Exit, result == QLatin1String("changed") ? 0 : 7);
     const QJsonObject row = r.Json()[QLatin1String("units")].toArray().first().toObject();
     QCOMPARE(row[QLatin1String("result")].toString(), result);
     QCOMPARE(row[QLatin1String("sent")].toArray(), QJsonArray::fromStringList(sent));
+    QCOMPARE(row[QLatin1String("reason")].toString(), reason);
+    QCOMPARE(UnitState(Mac(1))[QLatin1String("ip")].toObject()[QLatin1String("dhcp")].toBool(true), !sent.contains("ip"));
 }
 
 // The client's PIN comes as secrets do, so that ps does not show it; the

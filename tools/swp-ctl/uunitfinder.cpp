@@ -1,6 +1,7 @@
 #include "uunitfinder.h"
 
 #include "app/uutility.h"
+#include "app/uwaitscale.h"
 #include "platform/uipv4text.h"
 #include "protocol/uformudp.h"
 
@@ -15,7 +16,8 @@ bool CUnitFinder::Discover(int timeoutMs)
     if (!m_engine.SendDiscover(timeoutMs, true))
         return false;
     QEventLoop loop;
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    // The engine's discovery wait is under the same factor.
+    QTimer::singleShot(ScaledWait(timeoutMs), &loop, &QEventLoop::quit);
     loop.exec();
     QList<DeviceInfo> found;
     m_engine.GetDeviceList(found);

@@ -4,6 +4,7 @@
 #include "uctlpacer.h"
 
 #include "app/udebug.h"
+#include "app/uwaitscale.h"
 #include "platform/umessages.h"
 #include "protocol/uformudp.h"
 
@@ -81,7 +82,7 @@ CUnitJob::~CUnitJob()
 void CUnitJob::Exchange(int code, std::function<bool()> send, std::function<void(std::intptr_t)> onReply,
                         std::function<bool()> applied)
 {
-    m_pending = TExchange{code, std::move(send), std::move(onReply), true, 0, std::move(applied)};
+    m_pending = TExchange{code, std::move(send), std::move(onReply), true, 0, std::move(applied), 0};
     Go();
 }
 
@@ -93,6 +94,15 @@ void CUnitJob::CheckSetting()
                  if (setting.Applied()) {
                      DebugPrintf("CUnitJob: %s arrived, only its replies were lost", RequestName(setting.Code));
                      setting.OnReply(1);
+                     return;
+                 }
+                 if (setting.Resends < ProvenResends) {
+                     DebugPrintf("CUnitJob: the unit does not hold %s, sending it again", RequestName(setting.Code));
+                     ++setting.Resends;
+                     setting.Sends = 0;
+                     setting.Retry = false;
+                     m_pending = std::move(setting);
+                     Go();
                      return;
                  }
                  Fail(ExitTimeout, QStringLiteral("no answer to %1").arg(QLatin1String(RequestName(setting.Code))));
@@ -235,7 +245,7 @@ void CUnitJob::Next()
 
 void CUnitJob::Pause(int ms)
 {
-    QTimer::singleShot(ms, this, [this] { Next(); });
+    QTimer::singleShot(ScaledWait(ms), this, [this] { Next(); });
 }
 
 void CUnitJob::Fail(int exitCode, const QString &reason)
@@ -444,7 +454,7 @@ void CUnitJob::StartWps(bool pin, const QByteArray &pinText, int waitMs)
                          return;
                      }
                      m_wpsWaitMs = waitMs;
-                     QTimer::singleShot(waitMs, this, [this] {
+                     QTimer::singleShot(ScaledWait(waitMs), this, [this] {
                          if (m_wpsWaitMs != 0)
                              Fail(ExitTimeout, QStringLiteral("no WPS result within %1 s").arg(m_wpsWaitMs / 1000));
                      });

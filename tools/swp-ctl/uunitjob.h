@@ -65,6 +65,12 @@ public:
     // datagrams, one lost request must not fail a unit. Settings keep the
     // pages' one retry through a fresh login.
     static constexpr int ReadAttempts = 4;
+    // A setting left unanswered after that retry is sent again only when a
+    // read shows that the unit does not hold it, so never to a unit that may
+    // have acted on it; at most this often. With 3 % loss each way both sends
+    // of a setting are lost for about one in a thousand settings: one read-
+    // proven send makes that one in thirty thousand, two one in a million.
+    static constexpr int ProvenResends = 2;
 
 signals:
     void Finished();
@@ -82,12 +88,15 @@ private:
         // A setting: whether the unit reports it. After the retry's
         // time-out a read tells lost replies from lost requests.
         std::function<bool()> Applied;
+        // Sends after a read showed the setting missing.
+        int Resends = 0;
     };
 
     void Receive(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
     void Exchange(int code, std::function<bool()> send, std::function<void(std::intptr_t)> onReply,
                   std::function<bool()> applied = {});
-    // A setting unanswered after its retry: read; the unit may have taken it.
+    // A setting unanswered after its retry: read; the unit may have taken it,
+    // or, when it does not hold it, send it once more.
     void CheckSetting();
     void Go();
     // Sends through the pacer: now, or when its slot comes.

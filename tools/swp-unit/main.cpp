@@ -38,6 +38,7 @@ const char kDescription[] =
     "  --fault drop-first:1@set-config --fault delay:6000@login\n"
     "  loss:P  loses P percent of the requests each unit hears and of its\n"
     "  replies, at random (--seed N replays a run; the seed is printed).\n"
+    "  lose-first:N  loses the first N requests before the unit hears them.\n"
     "\n"
     "In --config, a unit with \"answersEveryLogin\": true is a misbehaving\n"
     "neighbour: it accepts every login it can decipher, whatever unit the\n"

@@ -87,6 +87,11 @@ std::optional<Fault> CFaultPlan::Parse(const QString &text, QString *error)
             return fail(QStringLiteral("drop-first needs a count of at least 1"));
         f.Kind = FaultKind::DropFirst;
         f.Count = static_cast<int>(n);
+    } else if (kind == QLatin1String("lose-first")) {
+        if (!hasArg || !Number(arg, 1000000, n) || n == 0)
+            return fail(QStringLiteral("lose-first needs a count of at least 1"));
+        f.Kind = FaultKind::LoseFirst;
+        f.Count = static_cast<int>(n);
     } else if (kind == QLatin1String("drop-after")) {
         if (!hasArg || !Number(arg, 1000000, n))
             return fail(QStringLiteral("drop-after needs a count (0 to 1000000)"));
@@ -156,9 +161,17 @@ bool CFaultPlan::Draw(const Fault &f)
 std::optional<QString> CFaultPlan::LosesRequest(std::uint8_t opcode)
 {
     std::optional<QString> why;
-    for (const Slot &s : m_faults)
-        if (s.F.Kind == FaultKind::Loss && Matches(s.F, opcode) && Draw(s.F) && !why)
+    for (Slot &s : m_faults) {
+        if (!Matches(s.F, opcode))
+            continue;
+        bool lost = false;
+        if (s.F.Kind == FaultKind::Loss)
+            lost = Draw(s.F);
+        else if (s.F.Kind == FaultKind::LoseFirst)
+            lost = s.Lost++ < s.F.Count;
+        if (lost && !why)
             why = s.F.Text;
+    }
     return why;
 }
 
@@ -211,6 +224,7 @@ ReplyPlan CFaultPlan::Next(std::uint8_t opcode)
             }
             break;
         case FaultKind::Refuse:
+        case FaultKind::LoseFirst:
             break;
         }
     }

@@ -23,13 +23,15 @@
 //                    whose last TLV runs past the payload (tlv)
 //   stray-event:S    before the reply, an event with WPS status S (a number),
 //                    or with "end" a session-end event (the session stays)
+//   lose-first:N     lose the first N requests on their way to the unit: it
+//                    never hears them (replies are not counted)
 //   loss:P           lose P percent of the requests on their way to the unit
 //                    and P percent of its replies, at random; the draws come
 //                    from the plan's seed, so a run can be replayed
 // OPCODE is a number or one of discover, login, logout, get-config,
 // set-config, site-survey, station-get-config, station-set-config.
 
-enum class FaultKind { DropFirst, DropAfter, DropAll, Delay, Twice, Refuse, SecondMac, Malformed, StrayEvent, Loss };
+enum class FaultKind { DropFirst, DropAfter, DropAll, Delay, Twice, Refuse, SecondMac, Malformed, StrayEvent, Loss, LoseFirst };
 enum class MalformedKind { Short, Magic, Version, Length, Tlv };
 
 struct Fault
@@ -70,7 +72,7 @@ public:
     static std::optional<Fault> Parse(const QString &text, QString *error);
     static QString MalformedName(MalformedKind kind);
 
-    void Add(const Fault &fault) { m_faults.append(Slot{fault, 0}); }
+    void Add(const Fault &fault) { m_faults.append(Slot{fault, 0, 0}); }
     bool IsEmpty() const { return m_faults.isEmpty(); }
 
     // The random draws of loss faults start from this seed.
@@ -78,7 +80,7 @@ public:
 
     bool Refuses(std::uint8_t opcode) const;
     // Whether a loss fault takes this request before the unit hears it (one
-    // draw per call).
+    // draw per call; a lose-first fault counts the request).
     std::optional<QString> LosesRequest(std::uint8_t opcode);
     // Decides the fate of the next reply of this opcode and counts it.
     ReplyPlan Next(std::uint8_t opcode);
@@ -88,6 +90,7 @@ private:
     {
         Fault F;
         int Seen;
+        int Lost = 0;
     };
     bool Draw(const Fault &f);
 
