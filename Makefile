@@ -16,6 +16,9 @@ FUZZ_SECONDS ?= 60
 # Only `make fuzz` needs these.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS       ?= $(shell nproc)
+# Most of the test time is waiting for emulated units and shrunken time-outs,
+# not CPU: twice as many tests as cores at once.
+TEST_JOBS  ?= $(shell echo $$(( $$(nproc) * 2 )))
 CMAKE_FLAGS ?=
 
 .PHONY: all deps build test test-asan fuzz bench memcheck soak clean run screenshots contact-sheet deb ansible
@@ -32,7 +35,7 @@ build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 $(ASAN_BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSWP_SANITIZE=ON $(CMAKE_FLAGS)

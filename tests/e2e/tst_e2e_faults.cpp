@@ -7,6 +7,8 @@
 
 #include "e2eharness.h"
 
+#include "../support/testshard.h"
+
 #include "app/uformmain.h"
 #include "app/uglobalvar.h"
 #include "controls/utrifacebtn.h"
@@ -53,6 +55,7 @@ class TestE2EFaults : public QObject
 
 private slots:
     void initTestCase() { REQUIRE_BENCH(); }
+    void init() { SKIP_OTHER_SHARDS(); }
 
     void cleanup()
     {

@@ -8,6 +8,8 @@
 #include "e2eharness.h"
 #include "wlwalk.h"
 
+#include "../support/testshard.h"
+
 #include "app/uglobalvar.h"
 #include "pages/uframesetupmethod.h"
 #include "protocol/uformudp.h"
@@ -206,6 +208,7 @@ class TestE2EWlFaults : public QObject
 
 private slots:
     void initTestCase() { REQUIRE_BENCH(); }
+    void init() { SKIP_OTHER_SHARDS(); }
 
     void cleanup()
     {

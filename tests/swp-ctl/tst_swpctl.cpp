@@ -1,6 +1,7 @@
 // swp-ctl as a user runs it: the built program, in the bench's "pc"
 // namespace, against swp-unit processes in "lan".
 #include "../support/benchready.h"
+#include "../support/testshard.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -53,6 +54,7 @@ class TestSwpCtl : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init() { SKIP_OTHER_SHARDS(); }
     void cleanup();
     void help_data();
     void help();
@@ -116,6 +118,10 @@ private:
     // another unit's).
     int Received(const QString &mac, const char *opcode) const;
 
+    // For runs that wait out swp-ctl's own time-outs (lost replies, deaf
+    // units) rather than the unit: the same waits at a fifth. Their discovery
+    // wait shrinks with them, so such runs ask for 5 s (1 s).
+    const QMap<QString, QString> m_quick{{QStringLiteral("SWP_TEST_WAIT_SCALE"), QStringLiteral("0.2")}};
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_unit;
     int m_run = 0;
@@ -556,19 +562,21 @@ void TestSwpCtl::setReadsBack()
 
 void TestSwpCtl::settingRetriedThroughFreshLogin()
 {
-    // The first IP setting gets no answer (32 s, the page's wait): as the
+    // The first IP setting gets no answer (32 s, the page's wait, here at a fifth): as the
     // page does, swp-ctl logs out, logs in again and sends it once more.
     StartUnits({Unit(Mac(1), QStringLiteral("alpha"),
                      {{QStringLiteral("faults"), QJsonArray{QStringLiteral("drop-first:1@set-config")}}})});
     const TRun r = Ctl({QStringLiteral("set"), QStringLiteral("alpha"), QStringLiteral("--timeout"),
-                        QStringLiteral("1500"), QStringLiteral("--dhcp"), QStringLiteral("--json")});
+                        QStringLiteral("5000"), QStringLiteral("--dhcp"), QStringLiteral("--json")},
+                       QStringLiteral("kolma"), QByteArray(), m_quick);
     QCOMPARE(r.Exit, 0); // DHCP already: nothing to send
     QCOMPARE(r.Json()[QLatin1String("result")].toString(), QStringLiteral("unchanged"));
     QCOMPARE(Received(Mac(1), "OP_SET_CONFIG"), 0);
     const TRun changed = Ctl({QStringLiteral("set"), QStringLiteral("alpha"), QStringLiteral("--timeout"),
-                              QStringLiteral("1500"), QStringLiteral("--json"), QStringLiteral("--ip"),
+                              QStringLiteral("5000"), QStringLiteral("--json"), QStringLiteral("--ip"),
                               QStringLiteral("192.168.1.61"), QStringLiteral("--netmask"),
-                              QStringLiteral("255.255.255.0")});
+                              QStringLiteral("255.255.255.0")},
+                             QStringLiteral("kolma"), QByteArray(), m_quick);
     QCOMPARE(changed.Exit, 0);
     QCOMPARE(changed.Json()[QLatin1String("result")].toString(), QStringLiteral("changed"));
     QCOMPARE(changed.Json()[QLatin1String("ip")][QLatin1String("address")].toString(), QStringLiteral("192.168.1.61"));
@@ -599,7 +607,8 @@ void TestSwpCtl::unansweredReadAskedAgain()
     QFETCH(int, sent);
     StartUnits({Unit(Mac(1), QStringLiteral("alpha"), {{QStringLiteral("faults"), QJsonArray{fault}}})});
     const TRun r = Ctl({QStringLiteral("show"), QStringLiteral("alpha"), QStringLiteral("--timeout"),
-                        QStringLiteral("1500"), QStringLiteral("--json")});
+                        QStringLiteral("5000"), QStringLiteral("--json")},
+                       QStringLiteral("kolma"), QByteArray(), m_quick);
     QVERIFY2(r.Exit == 0, r.Err.constData());
     QVERIFY(r.Json()[QLatin1String("ip")][QLatin1String("dhcp")].toBool());
     QCOMPARE(Received(Mac(1), opcode.constData()), sent);
@@ -612,7 +621,7 @@ void TestSwpCtl::exitStatuses_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("exit");
     QTest::addColumn<QByteArray>("reason");
-    const QStringList t{QStringLiteral("--timeout"), QStringLiteral("1500")};
+    const QStringList t{QStringLiteral("--timeout"), QStringLiteral("5000")}; // at a fifth
     QTest::newRow("not found") << (QStringList{"show", "gamma"} + t) << "kolma" << 3 << QByteArray("no unit named");
     QTest::newRow("shared name") << (QStringList{"show", "twin"} + t) << "kolma" << 3
                                  << QByteArray(qPrintable(QStringLiteral("%1, %2").arg(Mac(3), Mac(4))));
@@ -636,7 +645,7 @@ void TestSwpCtl::exitStatuses()
                 Unit(Mac(5), QStringLiteral("stubborn"),
                      {{QStringLiteral("ip"), StaticIp},
                       {QStringLiteral("faults"), QJsonArray{QStringLiteral("refuse@set-config")}}})});
-    const TRun r = Ctl(args, password);
+    const TRun r = Ctl(args, password, QByteArray(), m_quick);
     QCOMPARE(r.Exit, exit);
     QVERIFY2(r.Err.contains(reason), r.Err.constData());
     QVERIFY(r.Out.isEmpty());
@@ -749,16 +758,16 @@ void TestSwpCtl::applyTwentyUnits()
     };
 
     TRun r = Ctl({QStringLiteral("apply"), planPath, QStringLiteral("--dry-run"), QStringLiteral("--jobs"),
-                  QStringLiteral("20"), QStringLiteral("--timeout"), QStringLiteral("2000"), QStringLiteral("--json")},
-                 QString());
+                  QStringLiteral("20"), QStringLiteral("--timeout"), QStringLiteral("5000"), QStringLiteral("--json")},
+                 QString(), QByteArray(), m_quick);
     QCOMPARE(r.Exit, 7);
     QCOMPARE(resultOf(r.Json()), expected(true));
     for (int i = 1; i <= 20; ++i)
         QCOMPARE(Received(Mac(i), "OP_SET_CONFIG"), 0);
 
     r = Ctl({QStringLiteral("apply"), planPath, QStringLiteral("--jobs"), QStringLiteral("8"), QStringLiteral("--timeout"),
-             QStringLiteral("2000"), QStringLiteral("--json")},
-            QString());
+             QStringLiteral("5000"), QStringLiteral("--json")},
+            QString(), QByteArray(), m_quick);
     QCOMPARE(r.Exit, 7);
     const QJsonObject doc = r.Json();
     QCOMPARE(doc[QLatin1String("schema")].toInt(), 1);
@@ -775,8 +784,8 @@ void TestSwpCtl::applyTwentyUnits()
     }
     // A second run finds every reachable unit as planned.
     r = Ctl({QStringLiteral("apply"), planPath, QStringLiteral("--jobs"), QStringLiteral("8"), QStringLiteral("--timeout"),
-             QStringLiteral("2000")},
-            QString());
+             QStringLiteral("5000")},
+            QString(), QByteArray(), m_quick);
     QCOMPARE(r.Exit, 7);
     QCOMPARE(QString::fromUtf8(r.Out).count(QStringLiteral("unchanged")), 17);
 }
@@ -1258,10 +1267,10 @@ void TestSwpCtl::sentIsWhatWasAcknowledged()
         {QStringLiteral("ip"), StaticIp},
         {QStringLiteral("wireless"), QJsonObject{{QStringLiteral("ssid"), QStringLiteral("office2")},
                                                  {QStringLiteral("security"), QStringLiteral("none")}}}}});
-    // Lost requests wait out the pages' time-outs: at a tenth of them.
+    // Lost requests wait out the pages' time-outs.
     const TRun r = Ctl({QStringLiteral("apply"), plan, QStringLiteral("--timeout"), QStringLiteral("5000"),
                         QStringLiteral("--json")},
-                       QString(), QByteArray(), {{QStringLiteral("SWP_TEST_WAIT_SCALE"), QStringLiteral("0.1")}});
+                       QString(), QByteArray(), m_quick);
     QCOMPARE(r.Exit, result == QLatin1String("changed") ? 0 : 7);
     const QJsonObject row = r.Json()[QLatin1String("units")].toArray().first().toObject();
     QCOMPARE(row[QLatin1String("result")].toString(), result);
