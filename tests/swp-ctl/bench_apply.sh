@@ -37,7 +37,8 @@ plan "$work/all.json" 1 20
 
 start_units() {
     [ -n "$unit_pid" ] && kill "$unit_pid" 2>/dev/null && wait "$unit_pid" 2>/dev/null
-    rm -f "$work/state.json"
+    # The old log would tell "listening" before the new process is up.
+    rm -f "$work/state.json" "$work/unit.log"
     ip netns exec "$SWP_NS_LAN" "$build/bin/swp-unit" --config "$work/units.json" --state "$work/state.json" \
         --interface unit1 >"$work/unit.log" 2>&1 &
     unit_pid=$!
