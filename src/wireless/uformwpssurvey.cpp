@@ -78,6 +78,15 @@ TFormWPSSurvey::TFormWPSSurvey(QWidget *parent)
     }
 }
 
+TFormWPSSurvey::~TFormWPSSurvey()
+{
+    // The list empties its model as QWidget deletes the children, after this
+    // part of the dialog is gone: the Select button must not follow it then.
+    const TSurveyListView *list = FrameWPSSiteSurvey1->SurveyList;
+    disconnect(list, nullptr, this, nullptr);
+    disconnect(list->model(), nullptr, this, nullptr);
+}
+
 int TFormWPSSurvey::ShowCentered(QWidget *page)
 {
     CenterOverPage(this, page);

@@ -15,6 +15,7 @@ class TFormWPSSurvey : public QDialog
     Q_OBJECT
 public:
     explicit TFormWPSSurvey(QWidget *parent = nullptr);
+    ~TFormWPSSurvey() override;
 
     // Runs modally, centred over the window of page (the main window when
     // there is none): 1 after Select, 2 after Cancel.
