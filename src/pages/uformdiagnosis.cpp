@@ -9,12 +9,17 @@
 #include "protocol/uformudp.h"
 #include "protocol/uformudpinstance.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QThread>
 #include <memory>
 
 namespace {
+
+// The longest a quitting program waits for a check that is still running.
+constexpr int QuitWaitMs = 20000;
 
 QString Html(const TDiagReport &report)
 {
@@ -90,6 +95,10 @@ TFormDiagnosis::TFormDiagnosis(std::function<TDiagReport()> diagnose, QWidget *p
     QThread *worker = QThread::create([result, diagnose = std::move(diagnose)] { *result = diagnose(); });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &QThread::finished, this, [this, result] { Show(*result); });
+    // A check still running when the program quits would go on reading
+    // while the program's objects are torn down: quitting waits for it (its
+    // commands have time-outs of their own, a few seconds each).
+    connect(qApp, &QCoreApplication::aboutToQuit, worker, [worker] { worker->wait(QDeadlineTimer(QuitWaitMs)); });
     worker->start();
 }
 

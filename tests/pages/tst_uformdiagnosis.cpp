@@ -20,7 +20,9 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 
 namespace {
 
@@ -242,6 +244,25 @@ private slots:
         QCOMPARE(shown.contains(QLatin1String("The search could not open UDP port 5433 on any network interface: "
                                               "other-tool (4242) holds it.")),
                  !canStart);
+    }
+
+    // The window closed and the program quit while the check still runs:
+    // the program waits for it rather than tear down what it reads. Last,
+    // since it ends an event loop of the application's own.
+    void quitWaitsForTheCheck()
+    {
+        LoadIni(QByteArray());
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        {
+            TFormDiagnosis window([finished] {
+                QThread::msleep(300);
+                finished->store(true);
+                return TDiagReport{};
+            });
+        }
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        QVERIFY(finished->load());
     }
 };
 
