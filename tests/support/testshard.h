@@ -16,12 +16,12 @@ inline bool InThisShard()
     static int shards = 0;
     static int row = -1;
     if (shards == 0) {
-        const QString spec = qEnvironmentVariable("SWP_TEST_SHARD");
-        const qsizetype slash = spec.indexOf(QLatin1Char('/'));
+        const QString given = qEnvironmentVariable("SWP_TEST_SHARD");
+        const qsizetype slash = given.indexOf(QLatin1Char('/'));
         bool kOk = false;
         bool nOk = false;
-        const int k = slash < 0 ? 0 : spec.left(slash).toInt(&kOk);
-        const int n = slash < 0 ? 0 : spec.mid(slash + 1).toInt(&nOk);
+        const int k = slash < 0 ? 0 : given.left(slash).toInt(&kOk);
+        const int n = slash < 0 ? 0 : given.mid(slash + 1).toInt(&nOk);
         if (kOk && nOk && n >= 1 && k >= 1 && k <= n) {
             shard = k - 1;
             shards = n;
