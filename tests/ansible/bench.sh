@@ -62,17 +62,7 @@ inventory() { # FILE SITES...
 }
 inventory "$work/one.yml" 1
 inventory "$work/two.yml" 1 2
-cat >"$work/ansible.cfg" <<EOF
-[defaults]
-collections_paths = $src/ansible
-local_tmp = $work/local-tmp
-retry_files_enabled = False
-forks = 10
-[ssh_connection]
-pipelining = True
-ssh_args = -F /dev/null -o ControlMaster=no -o UserKnownHostsFile=$work/ssh/known_hosts -o StrictHostKeyChecking=yes -o ConnectTimeout=5 -o IdentitiesOnly=yes
-EOF
-mkdir -p "$work/home"
+sites_ansible_cfg "$src/ansible" 10
 
 # Factory units again: the emulators start afresh, without their state.
 restart_units() {

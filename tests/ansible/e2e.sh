@@ -102,19 +102,7 @@ $(unit_entry 02:50:43:00:12:02 112)
     swp_discover_timeout: 1000
     swp_jobs: 3
 EOF
-cat >"$work/ansible.cfg" <<EOF
-[defaults]
-inventory = $work/inventory.yml
-collections_paths = $src/ansible
-local_tmp = $work/local-tmp
-retry_files_enabled = False
-host_key_checking = True
-forks = 5
-[ssh_connection]
-pipelining = True
-ssh_args = -F /dev/null -o ControlMaster=no -o UserKnownHostsFile=$work/ssh/known_hosts -o StrictHostKeyChecking=yes -o ConnectTimeout=5 -o IdentitiesOnly=yes
-EOF
-mkdir -p "$work/home"
+sites_ansible_cfg "$src/ansible" 5 "$work/inventory.yml"
 
 # playbook NAME ARGS...: ansible-playbook in the controller namespace;
 # output in $work/NAME.out, status in $work/NAME.rc.

@@ -126,6 +126,27 @@ EOF
     return 1
 }
 
+# sites_ansible_cfg COLLECTIONS FORKS [INVENTORY]: $SITES_WORK/ansible.cfg for
+# the controller: the collection from COLLECTIONS, SSH with the sites' own key
+# and host keys only (no user config, no shared connections), and a private
+# HOME.
+sites_ansible_cfg() {
+    {
+        echo "[defaults]"
+        [ -n "${3:-}" ] && echo "inventory = $3"
+        echo "collections_paths = $1"
+        echo "local_tmp = $SITES_WORK/local-tmp"
+        echo "retry_files_enabled = False"
+        echo "host_key_checking = True"
+        echo "forks = $2"
+        echo "[ssh_connection]"
+        echo "pipelining = True"
+        echo "ssh_args = -F /dev/null -o ControlMaster=no -o UserKnownHostsFile=$SITES_WORK/ssh/known_hosts" \
+            "-o StrictHostKeyChecking=yes -o ConnectTimeout=5 -o IdentitiesOnly=yes"
+    } >"$SITES_WORK/ansible.cfg"
+    mkdir -p "$SITES_WORK/home"
+}
+
 # sites_units_json FILE PASSWORD MAC_PREFIX COUNT [WRONG_INDEX WRONG_PASSWORD]
 sites_units_json() {
     local file=$1 pw=$2 prefix=$3 count=$4 wrong=${5:-0} wrongpw=${6:-} i p
