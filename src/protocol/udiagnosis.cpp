@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -35,26 +36,21 @@ bool Usable(const TDiagInterface &i)
 
 // Names VPN clients give their interfaces, for the ones that carry a
 // hardware address all the same (tap, some WireGuard set-ups).
+bool StartsWithAny(const QString &name, std::initializer_list<const char *> prefixes)
+{
+    return std::any_of(prefixes.begin(), prefixes.end(), [&name](const char *p) { return name.startsWith(QLatin1String(p)); });
+}
+
 bool TunnelName(const QString &name)
 {
-    static const char *const prefixes[] = {"tun", "tap", "wg", "vpn", "tailscale", "nordlynx", "zt", "utun"};
-    for (const char *p : prefixes) {
-        if (name.startsWith(QLatin1String(p)))
-            return true;
-    }
-    return false;
+    return StartsWithAny(name, {"tun", "tap", "wg", "vpn", "tailscale", "nordlynx", "zt", "utun"});
 }
 
 // Point-to-point links that are the PC's own way out (a modem, mobile
 // broadband), not a tunnel through another network.
 bool UplinkName(const QString &name)
 {
-    static const char *const prefixes[] = {"ppp", "wwan", "wwp"};
-    for (const char *p : prefixes) {
-        if (name.startsWith(QLatin1String(p)))
-            return true;
-    }
-    return false;
+    return StartsWithAny(name, {"ppp", "wwan", "wwp"});
 }
 
 // ---- firewall rules ----------------------------------------------------
@@ -91,6 +87,14 @@ struct TNftResult
     unsigned Ends = 0;
     QString DropChain;      // where the first drop that can be reached is
     qint64 DropHandle = -1; // -1 for a chain's policy
+
+    // A drop that can be reached; the first one found is the one named.
+    void AddDrop(const QString &chain, qint64 handle)
+    {
+        if (!(Ends & EndDrop))
+            DropChain = chain, DropHandle = handle;
+        Ends |= EndDrop;
+    }
 };
 
 struct TNftQuestion
@@ -323,17 +327,12 @@ void CNftWalk::Apply(const QJsonObject &verdict, bool certain, const QString &pr
                      const QString &chain, int depth, TNftResult &r, bool &stop)
 {
     const auto [kind, target] = Verdict(verdict);
-    const auto drop = [&](const QString &where, qint64 handle) {
-        if (!(r.Ends & EndDrop))
-            r.DropChain = where, r.DropHandle = handle;
-        r.Ends |= EndDrop;
-    };
     if (kind == QLatin1String("accept")) {
         r.Ends |= EndAccept;
         stop = certain;
     } else if (kind == QLatin1String("drop") || kind == QLatin1String("reject")) {
         if (certain) {
-            drop(chain, rule.value(QLatin1String("handle")).toInteger(-1));
+            r.AddDrop(chain, rule.value(QLatin1String("handle")).toInteger(-1));
             stop = true;
         }
     } else if (kind == QLatin1String("return")) {
@@ -346,8 +345,8 @@ void CNftWalk::Apply(const QJsonObject &verdict, bool certain, const QString &pr
         unsigned ends = jump ? sub.Ends & ~EndReturn : sub.Ends;
         if (!certain)
             ends &= ~EndDrop;
-        if ((ends & EndDrop) && !(r.Ends & EndDrop))
-            drop(sub.DropChain, sub.DropHandle);
+        if (ends & EndDrop)
+            r.AddDrop(sub.DropChain, sub.DropHandle);
         r.Ends |= ends;
         stop = certain && (!jump || !(sub.Ends & EndReturn));
     }
@@ -447,11 +446,15 @@ std::optional<TNftJudgement> JudgeRuleset(const QByteArray &json)
     if (error.error != QJsonParseError::NoError || !doc.object().value(QLatin1String("nftables")).isArray())
         return std::nullopt;
     QHash<QString, TNftChain> chains;
-    QHash<QString, QJsonValue> sets; // "family table name" -> elements
+    // Set names are looked up within the chain's table: "family table" ->
+    // name -> elements.
+    QHash<QString, QHash<QString, QJsonValue>> setsByTable;
     QStringList order;
-    const auto keyOf = [](const QJsonObject &o, const char *name) {
-        return o.value(QLatin1String("family")).toString() + QLatin1Char(' ') + o.value(QLatin1String("table")).toString()
-               + QLatin1Char(' ') + o.value(QLatin1String(name)).toString();
+    const auto tableOf = [](const QJsonObject &o) {
+        return o.value(QLatin1String("family")).toString() + QLatin1Char(' ') + o.value(QLatin1String("table")).toString();
+    };
+    const auto keyOf = [&tableOf](const QJsonObject &o, const char *name) {
+        return tableOf(o) + QLatin1Char(' ') + o.value(QLatin1String(name)).toString();
     };
     for (const QJsonValue &item : doc.object().value(QLatin1String("nftables")).toArray()) {
         const QJsonObject o = item.toObject();
@@ -473,13 +476,9 @@ std::optional<TNftJudgement> JudgeRuleset(const QByteArray &json)
                                       .toObject();
             // A set without its elements in the text stays unknown.
             if (s.contains(QLatin1String("elem")))
-                sets.insert(keyOf(s, "name"), s.value(QLatin1String("elem")));
+                setsByTable[tableOf(s)].insert(s.value(QLatin1String("name")).toString(), s.value(QLatin1String("elem")));
         }
     }
-    // Set names are looked up within the chain's table.
-    QHash<QString, QHash<QString, QJsonValue>> setsByTable;
-    for (auto it = sets.constBegin(); it != sets.constEnd(); ++it)
-        setsByTable[it.key().section(QLatin1Char(' '), 0, 1)].insert(it.key().section(QLatin1Char(' '), 2), *it);
     TNftJudgement asked[2];
     for (const bool broadcast : {false, true}) {
         TNftJudgement &j = asked[broadcast];
@@ -496,9 +495,7 @@ std::optional<TNftJudgement> JudgeRuleset(const QByteArray &json)
             if (r.Ends & EndReturn) {
                 r.Ends &= ~EndReturn;
                 if (c.Policy == QLatin1String("drop")) {
-                    if (!(r.Ends & EndDrop))
-                        r.DropChain = key, r.DropHandle = -1;
-                    r.Ends |= EndDrop;
+                    r.AddDrop(key, -1);
                 } else {
                     r.Ends |= EndAccept;
                 }
@@ -526,18 +523,15 @@ std::optional<TNftJudgement> JudgeRuleset(const QByteArray &json)
     return asked[0];
 }
 
-// The profiles the package installs for ufw and firewalld carry this name.
-const char kProfile[] = "swp-wizard";
-
 QString UfwCommand()
 {
-    return QStringLiteral("sudo ufw allow %1").arg(QLatin1String(kProfile));
+    return QStringLiteral("sudo ufw allow %1").arg(QLatin1String(DiagFirewallProfile));
 }
 
 QString FirewalldCommand()
 {
     return QStringLiteral("sudo firewall-cmd --permanent --add-service=%1 && sudo firewall-cmd --reload")
-        .arg(QLatin1String(kProfile));
+        .arg(QLatin1String(DiagFirewallProfile));
 }
 
 // What the firewall check concluded, for its line among the checked ones.
@@ -726,12 +720,12 @@ QList<TUdpSocketEntry> ParseProcNetUdp(const QString &text)
         const QStringList local = f[1].split(QLatin1Char(':'));
         if (local.size() != 2 || (local[0].size() != 8 && local[0].size() != 32))
             continue;
+        static const QRegularExpression hex32(QStringLiteral("^[0-9A-Fa-f]{32}$"));
         bool okA = true, okP = false, okI = false;
         const bool v6 = local[0].size() == 32;
         const quint32 raw = v6 ? 0 : local[0].toUInt(&okA, 16);
         if (v6)
-            okA = !QByteArray::fromHex(local[0].toLatin1()).isEmpty()
-                  && local[0].contains(QRegularExpression(QStringLiteral("^[0-9A-Fa-f]{32}$")));
+            okA = hex32.match(local[0]).hasMatch();
         const uint port = local[1].toUInt(&okP, 16);
         const quint64 inode = f[9].toULongLong(&okI);
         if (!okA || !okP || !okI || port > 0xFFFF)
@@ -793,33 +787,26 @@ QList<TDiagFinding> CheckFirewall(const std::optional<QByteArray> &nftRuleset, b
 QList<TDiagFinding> CheckRejected(const TRejectCounts &counts, TDiagText text)
 {
     QList<TDiagFinding> out;
-    if (counts.OldVersion > 0)
-        out.append(counts.OldVersion == 1
-                       ? Finding(text, TDiagCause::OtherVersionReplies, QStringLiteral("1"), "DiagOtherVersionOne",
-                                 "1 reply came from a unit of another protocol version, which this wizard cannot "
+    if (const bool one = counts.OldVersion == 1; counts.OldVersion > 0)
+        out.append(Finding(text, TDiagCause::OtherVersionReplies, QString::number(counts.OldVersion),
+                           one ? "DiagOtherVersionOne" : "DiagOtherVersion",
+                           one ? "1 reply came from a unit of another protocol version, which this wizard cannot "
+                                 "set up."
+                               : "%1 replies came from a unit of another protocol version, which this wizard cannot "
                                  "set up.",
-                                 "DiagOtherVersionFix",
-                                 "Use the setup program that came with that unit, or update its firmware through its "
-                                 "web page.")
-                       : Finding(text, TDiagCause::OtherVersionReplies, QString::number(counts.OldVersion),
-                                 "DiagOtherVersion",
-                                 "%1 replies came from a unit of another protocol version, which this wizard cannot "
-                                 "set up.",
-                                 "DiagOtherVersionFix",
-                                 "Use the setup program that came with that unit, or update its firmware through its "
-                                 "web page."));
-    if (counts.Foreign > 0)
-        out.append(counts.Foreign == 1
-                       ? Finding(text, TDiagCause::ForeignReplies, QStringLiteral("1"), "DiagForeignOne",
-                                 "1 datagram reached port 5433 that is not a reply of a unit: another product on the "
-                                 "network uses the same port.",
-                                 "DiagForeignFix",
-                                 "It is ignored; if no unit is listed, check its cable and power.")
-                       : Finding(text, TDiagCause::ForeignReplies, QString::number(counts.Foreign), "DiagForeign",
-                                 "%1 datagrams reached port 5433 that are not replies of a unit: another product on "
+                           "DiagOtherVersionFix",
+                           "Use the setup program that came with that unit, or update its firmware through its "
+                           "web page."));
+    if (const bool one = counts.Foreign == 1; counts.Foreign > 0)
+        out.append(Finding(text, TDiagCause::ForeignReplies, QString::number(counts.Foreign),
+                           one ? "DiagForeignOne" : "DiagForeign",
+                           one ? "1 datagram reached port 5433 that is not a reply of a unit: another product on the "
+                                 "network uses the same port."
+                               : "%1 datagrams reached port 5433 that are not replies of a unit: another product on "
                                  "the network uses the same port.",
-                                 "DiagForeignFix",
-                                 "They are ignored; if no unit is listed, check its cable and power."));
+                           "DiagForeignFix",
+                           one ? "It is ignored; if no unit is listed, check its cable and power."
+                               : "They are ignored; if no unit is listed, check its cable and power."));
     return out;
 }
 
@@ -861,7 +848,8 @@ TDiagReport RunDiagnosis(const TDiagInput &input, TDiagText text)
     r.Checked << (holders.isEmpty() ? Say(text, "DiagCheckedPort", "UDP port 5433: no other program holds it")
                                     : Say(text, "DiagCheckedPortHeld", "UDP port 5433: held by another program"));
     // A holder that kept the search from starting is named once, there.
-    r.Findings << (start.isEmpty() || holders.isEmpty() ? holders : QList<TDiagFinding>());
+    if (start.isEmpty())
+        r.Findings << holders;
     if (!input.SocketsOpened)
         r.Checked << Say(text, "DiagCheckedSearchFailed", "Search: no socket could be opened");
     r.Findings << start;

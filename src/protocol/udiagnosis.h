@@ -14,6 +14,9 @@
 // widgets prints the same findings; udiagnosisprobe.h reads the live system.
 
 // Datagrams that reached an interface socket but failed the receive checks.
+// The profiles the package installs for ufw and firewalld carry this name.
+inline constexpr char DiagFirewallProfile[] = "swp-wizard";
+
 struct TRejectCounts
 {
     int Foreign = 0;    // too short, another magic, or a length that does not add up

@@ -88,25 +88,38 @@ bool ProcessRunning(const QString &name)
     return false;
 }
 
+// Runs a short helper program: its exit code and standard output, none when
+// it could not start, hung or crashed.
+std::optional<std::pair<int, QByteArray>> RunHelper(const QString &program, const QStringList &args)
+{
+    QProcess cmd;
+    cmd.start(program, args);
+    if (!cmd.waitForStarted(3000))
+        return std::nullopt;
+    if (!cmd.waitForFinished(5000)) {
+        cmd.kill();
+        cmd.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (cmd.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return std::pair{cmd.exitCode(), cmd.readAllStandardOutput()};
+}
+
 // firewalld answers queries of its configuration without administrator
 // rights (over D-Bus); yes when the port or the wizard's service is open in
-// the default zone, none when it could not be asked.
+// the default zone, none when it could not be asked. A "no" comes with a
+// non-zero exit code.
 std::optional<bool> FirewalldAllows()
 {
     std::optional<bool> out;
-    for (const char *query : {"--query-port=5433/udp", "--query-service=swp-wizard"}) {
-        QProcess cmd;
-        cmd.start(QStringLiteral("firewall-cmd"), {QLatin1String(query)});
-        if (!cmd.waitForStarted(3000))
+    const QStringList queries{QStringLiteral("--query-port=%1/udp").arg(CLIENT_PORT),
+                              QStringLiteral("--query-service=%1").arg(QLatin1String(DiagFirewallProfile))};
+    for (const QString &query : queries) {
+        const auto run = RunHelper(QStringLiteral("firewall-cmd"), {query});
+        if (!run)
             return out;
-        if (!cmd.waitForFinished(5000)) {
-            cmd.kill();
-            cmd.waitForFinished(1000);
-            return out;
-        }
-        if (cmd.exitStatus() != QProcess::NormalExit)
-            return out;
-        const QByteArray answer = cmd.readAllStandardOutput().trimmed();
+        const QByteArray answer = run->second.trimmed();
         if (answer == "yes")
             return true;
         if (answer == "no")
@@ -129,18 +142,10 @@ TLinkKind SysfsKind(const QString &name, int index, const QByteArray &mac)
 
 std::optional<QByteArray> NftRuleset()
 {
-    QProcess nft;
-    nft.start(QStringLiteral("nft"), {QStringLiteral("-j"), QStringLiteral("list"), QStringLiteral("ruleset")});
-    if (!nft.waitForStarted(3000))
+    const auto run = RunHelper(QStringLiteral("nft"), {QStringLiteral("-j"), QStringLiteral("list"), QStringLiteral("ruleset")});
+    if (!run || run->first != 0)
         return std::nullopt;
-    if (!nft.waitForFinished(5000)) {
-        nft.kill();
-        nft.waitForFinished(1000);
-        return std::nullopt;
-    }
-    if (nft.exitStatus() != QProcess::NormalExit || nft.exitCode() != 0)
-        return std::nullopt;
-    return nft.readAllStandardOutput();
+    return run->second;
 }
 
 } // namespace
