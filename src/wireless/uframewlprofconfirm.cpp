@@ -123,6 +123,9 @@ TFrameWlProfConfirm::TFrameWlProfConfirm(QWidget *parent)
     // leaves room for its contents, so that it never sits on the border.
     LbNetworkInfo->setGeometry(20, GBox->contentsRect().top() + 3, 300, 16);
     LbComfirmMsg = caption("LbComfirmMsg", "Save or print your configuration settings (recommended)");
+    LbComfirmMsg->setGeometry(20, 226, 340, 16);
+    BtnSave->setGeometry(370, 223, 85, 21);
+    BtnPrint->setGeometry(468, 223, 85, 21);
     PlaceRows(true);
 
     connect(BtnSave, &QPushButton::clicked, this, &TFrameWlProfConfirm::BtnSaveClick);
@@ -171,9 +174,12 @@ void TFrameWlProfConfirm::PlaceRows(bool networkShown)
 
 void TFrameWlProfConfirm::PlaceSaveRow(int down)
 {
-    LbComfirmMsg->setGeometry(20, SaveRowTop + 3 + down, 340, 16);
-    BtnSave->setGeometry(370, SaveRowTop + down, 85, 21);
-    BtnPrint->setGeometry(468, SaveRowTop + down, 85, 21);
+    // Moved by the difference only: the row keeps where the INI's layout put
+    // it and the buttons keep the size of their faces.
+    for (QWidget *w : {static_cast<QWidget *>(LbComfirmMsg), static_cast<QWidget *>(BtnSave),
+                       static_cast<QWidget *>(BtnPrint)})
+        w->move(w->x(), w->y() + down - m_saveRowDown);
+    m_saveRowDown = down;
 }
 
 bool TFrameWlProfConfirm::NetworkShown() const

@@ -88,10 +88,10 @@ private:
     void PlaceRows(bool networkShown);
     // The line about saving with its buttons, moved down by that much.
     void PlaceSaveRow(int down);
-    static constexpr int SaveRowTop = 223;
     void StartApply();
     void HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
 
+    int m_saveRowDown = 0; // how far the save row sits below its place
     TProgressRun m_run;
     bool m_retry = false;
     std::int32_t m_appliedMode = 0; // the device mode the settings were sent for

@@ -521,6 +521,25 @@ private slots:
         QVERIFY(c->LbComfirmMsg->geometry().bottom() < c->GBox->height() - 2);
     }
 
+    // The save row moves down only as far as a wrapped key needs: where the
+    // INI's layout put it, and the size its faces gave the buttons, stay.
+    void saveRowKeepsItsPlace()
+    {
+        g_Var.DeviceMode = DEVICE_AP;
+        g_Var.WlSetupMethod = 1;
+        TFrameWlProfConfirm *c = profile->FrameWlProfConfirm1;
+        c->BtnSave->move(300, 200);
+        c->LbComfirmMsg->move(10, 203);
+        const QSize size = c->BtnSave->size();
+        ToSecurity(QStringLiteral("net"), 2);
+        profile->FrameWlProfPSK1->EdtPassphrase->setText(QStringLiteral("short-phrase"));
+        Next(profile->FrameWlProfPSK1);
+        QCOMPARE(profile->CurrentSubPage(), c);
+        QCOMPARE(c->BtnSave->pos(), QPoint(300, 200));
+        QCOMPARE(c->LbComfirmMsg->pos(), QPoint(10, 203));
+        QCOMPARE(c->BtnSave->size(), size);
+    }
+
     void save_data()
     {
         QTest::addColumn<int>("mode");
