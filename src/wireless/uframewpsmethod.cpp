@@ -35,7 +35,6 @@ QLabel *WrappedLabel(QWidget *parent, const char *name, const QRect &geometry)
 } // namespace
 
 std::function<std::uint32_t()> TFrameWPSMethod::TickCount = CWpsCourse::Now;
-CWpsCourse TFrameWPSMethod::Course;
 
 const char *WpsStatusName(int status)
 {
@@ -237,7 +236,7 @@ void TFrameWPSMethod::BtnNextClick()
     m_retry = true;
     // Each Connect is a run of its own: a start status seen by an earlier
     // run says nothing about this one.
-    Course = CWpsCourse();
+    m_course = CWpsCourse();
     const int result = m_run.Run(this, [this] { StartConnect(); });
     if (result == 1) {
         Navigate(NAV_NEXT);
@@ -353,7 +352,7 @@ void TFrameWPSMethod::RecvWPSStatus(int status)
 {
     DebugPrintf("TFrameWPSMethod::RecvWPSStatus %d=%s", status, WpsStatusName(status));
     using TAction = CWpsCourse::TAction;
-    const TAction action = Course.OnStatus(status, g_Var.DeviceMode == DEVICE_AP, TickCount());
+    const TAction action = m_course.OnStatus(status, g_Var.DeviceMode == DEVICE_AP, TickCount());
     if (action == TAction::Wait)
         return;
     Disarm();

@@ -60,8 +60,6 @@ public:
     int ConfiguredReadBackMs = CWpsCourse::ConfiguredReadBackMs;
     // Milliseconds of a steady clock that wraps at 32 bits; tests replace it.
     static std::function<std::uint32_t()> TickCount;
-    // The course of the run; each Connect starts a fresh one.
-    static CWpsCourse Course;
 
     bool EventsArmed() const { return m_armed; }
     TFormWPSSurvey *SurveyWindow() const { return m_survey; }
@@ -77,6 +75,9 @@ protected:
     bool event(QEvent *e) override;
 
 private:
+    // The course of the run; each Connect starts a fresh one.
+    CWpsCourse m_course;
+
     void StartConnect();
     void HandleMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
     void RecvWPSStatus(int status);

@@ -68,7 +68,6 @@ private slots:
         page->IdleReadBackMs = 5;
         page->ConfiguredReadBackMs = 5;
         TFrameWPSMethod::TickCount = [this] { return now; };
-        TFrameWPSMethod::Course = CWpsCourse();
     }
 
     void cleanup()
