@@ -342,8 +342,7 @@ const std::uint8_t *CUnitSession::HeaderId() const
 
 void CUnitSession::End()
 {
-    TimerWait.stop();
-    State = REQ_NONE;
+    AcceptReply();
     m_ended = true;
 }
 
@@ -584,9 +583,6 @@ void CUnitSession::Dispatch(const PacketHeader &h, const std::uint8_t *payload)
     case OP_SET_CONFIG:
     case OP_STATION_SET_CONFIG:
         RecvSetConfig(h, payload);
-        break;
-    case OP_EVENT:
-        RecvEvent(h, payload);
         break;
     case OP_SITE_SURVEY:
         RecvSiteSurvey(h, payload);

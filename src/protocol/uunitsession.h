@@ -119,7 +119,8 @@ private:
     const std::uint8_t *HeaderId() const;
     // RC4 with the password as key, in place.
     void Cipher(std::uint8_t *payload, std::size_t length);
-    // A checked, deciphered reply or event of this session's unit.
+    // A checked, deciphered reply of this session's unit (events go to
+    // RecvEvent of every session that listens).
     void Dispatch(const PacketHeader &h, const std::uint8_t *payload);
     void Begin(int code) { State = code; }
     void ArmWait(int timeout);
