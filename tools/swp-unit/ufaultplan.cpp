@@ -82,15 +82,10 @@ std::optional<Fault> CFaultPlan::Parse(const QString &text, QString *error)
     const QString arg = colon < 0 ? QString() : body.mid(colon + 1);
     const bool hasArg = colon >= 0;
     qint64 n = 0;
-    if (kind == QLatin1String("drop-first")) {
+    if (kind == QLatin1String("drop-first") || kind == QLatin1String("lose-first")) {
         if (!hasArg || !Number(arg, 1000000, n) || n == 0)
-            return fail(QStringLiteral("drop-first needs a count of at least 1"));
-        f.Kind = FaultKind::DropFirst;
-        f.Count = static_cast<int>(n);
-    } else if (kind == QLatin1String("lose-first")) {
-        if (!hasArg || !Number(arg, 1000000, n) || n == 0)
-            return fail(QStringLiteral("lose-first needs a count of at least 1"));
-        f.Kind = FaultKind::LoseFirst;
+            return fail(QStringLiteral("%1 needs a count of at least 1").arg(kind));
+        f.Kind = kind == QLatin1String("drop-first") ? FaultKind::DropFirst : FaultKind::LoseFirst;
         f.Count = static_cast<int>(n);
     } else if (kind == QLatin1String("drop-after")) {
         if (!hasArg || !Number(arg, 1000000, n))
