@@ -167,7 +167,9 @@ QStringList StateLines(const TSessionData &d)
     if (!bridge)
         line += QStringLiteral(" channel %1").arg(wl.WL_STD_CH);
     out << line;
-    out << QStringLiteral("wps-pin:   %1").arg(TerminalText(Pin(d).toUtf8()));
+    // A bridge's PIN text as its bytes: ones that are no UTF-8 show escaped.
+    out << QStringLiteral("wps-pin:   %1")
+               .arg(TerminalText(d.DeviceMode == DEVICE_WBRIDGE ? FieldText(d.DevicePinText) : Pin(d).toUtf8()));
     return out;
 }
 
